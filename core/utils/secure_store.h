@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace qf {
+
+// Secrets (the identity refresh token). Never written in plain text: the system keychain or
+// secret service holds them; without one they live in memory for this run only.
+class SecureStore {
+public:
+    virtual ~SecureStore();
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<bool> write(QString key, QString value) = 0;
+    virtual QCoro::Task<bool> remove(QString key) = 0;
+};
+
+class MemorySecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<bool> write(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+// QtKeychain under the service name; falls back to memory (logged once) when no secret
+// service answers.
+class KeychainSecureStore final : public SecureStore {
+public:
+    explicit KeychainSecureStore(QString service);
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<bool> write(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+
+private:
+    void fallBack(const QString &why);
+
+    QString m_service;
+    bool m_useMemory = false;
+    MemorySecureStore m_memory;
+};
+
+}  // namespace qf

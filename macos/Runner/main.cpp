@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/main.h"
+#include "core/utils/method_channel.h"
+#include "macos/Runner/app_delegate.h"
+#include "macos/Runner/main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // The chart's web view shares GL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillfin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillfin Helmdeck"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    qf::MethodChannelRegistry channels;
+    qf::AppDelegate delegate;
+    app.installEventFilter(&delegate);
+
+    qf::MainWindow window(&channels, &delegate);
+    qf::app::appMain({QCoreApplication::arguments(), &channels,
+                      [&window](QWidget *root) { window.setRootWidget(root); }});
+    window.show();
+    return app.exec();
+}
