@@ -9,11 +9,19 @@ function(qf_target_settings target)
     QT_USE_QSTRINGBUILDER QT_NO_FOREACH)
 endfunction()
 
-# Adds the listed subfolders that carry their own CMakeLists.txt; each area owns its file.
+# Reads the source lists of the listed folders. Each topic in a folder keeps its own explicit list
+# in "<folder>/<topic>.cmake" (paths written as ${CMAKE_CURRENT_LIST_DIR}/file.cpp), so topics
+# never share a list file. A folder with a CMakeLists.txt of its own is added as a subdirectory.
 macro(qf_add_areas)
   foreach(_area ${ARGN})
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_area}/CMakeLists.txt")
       add_subdirectory(${_area})
+    else()
+      file(GLOB _qf_fragments CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${_area}/*.cmake")
+      list(SORT _qf_fragments)
+      foreach(_fragment ${_qf_fragments})
+        include(${_fragment})
+      endforeach()
     endif()
   endforeach()
 endmacro()

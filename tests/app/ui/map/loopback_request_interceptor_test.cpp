@@ -3,6 +3,7 @@
 
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_util.h"
+#include "tests/support/webview_util.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -45,26 +46,22 @@ TEST(LoopbackRequestInterceptor, RealWebViewReachesOnlyLoopback)
         return r;
     });
 
-    QWebEngineProfile profile;
+    // The interceptor outlives the profile, and the profile the page.
     qf::LoopbackRequestInterceptor interceptor;
+    QWebEngineProfile profile;
     profile.setUrlRequestInterceptor(&interceptor);
     QWebEnginePage page(&profile);
-    bool loaded = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [&](bool) { loaded = true; });
     const QString html = QStringLiteral(
         "<html><body><script>"
         "window.result='pending';"
         "fetch('%1/ping').then(r=>r.text()).then(t=>{window.local=t;"
         "return fetch('http://198.51.100.7/x');}).then(()=>{window.result='leaked';},()=>{window.result='blocked';});"
         "</script></body></html>").arg(server.baseUrl());
-    page.setHtml(html, QUrl(QStringLiteral("http://127.0.0.1/")));
-    ASSERT_TRUE(qf::test::waitUntil([&] { return loaded; }, 30000));
-    QString result;
-    ASSERT_TRUE(qf::test::waitUntil([&] {
-        page.runJavaScript(QStringLiteral("window.result + '|' + window.local"), [&](const QVariant &v) { result = v.toString(); });
-        QCoreApplication::processEvents();
-        return result.startsWith(QLatin1String("blocked")) || result.startsWith(QLatin1String("leaked"));
-    }, 30000)) << result.toStdString();
+    ASSERT_TRUE(qf::test::loadHtml(page, html, QStringLiteral("http://127.0.0.1/")));
+    const auto v = qf::test::evaluateUntil(page, QStringLiteral("window.result + '|' + window.local"),
+                                           [](const QVariant &r) { return !r.toString().startsWith(QLatin1String("pending")); });
+    ASSERT_TRUE(v);
+    const QString result = v->toString();
     EXPECT_EQ(result, QStringLiteral("blocked|pong"));
     EXPECT_EQ(server.requestCount(QStringLiteral("/ping")), 1);
     EXPECT_GE(interceptor.blockedCount(), 1);
