@@ -47,12 +47,13 @@ qf_setting(QF_BACKEND_BASE_URL "" "Team-sharing backend base URL")
 qf_setting(QF_EVENTS_API_HOST "" "Realtime events API host")
 
 # Telemetry, updates, the maker's pages.
-qf_setting(QF_TELEMETRY_ENDPOINT "http://127.0.0.1:47102" "Trace collector origin")
-qf_setting(QF_TELEMETRY_CREDENTIAL "" "Collector Basic credential (user:password); empty: nothing is exported")
+qf_setting(QF_TELEMETRY_ENDPOINT "http://127.0.0.1:47102/otlp/v1/traces" "Trace collector export URL")
+qf_setting(QF_TELEMETRY_CREDENTIAL "" "Collector Basic credential (the Base64 text after \"Basic \"); empty: nothing is exported")
 qf_setting(QF_UPDATE_FEED_URL "" "Self-update feed base URL (https)")
 qf_setting(QF_SUPPORT_EMAIL "support@example.invalid" "Support e-mail address")
 qf_setting(QF_WEBSITE_URL "https://example.invalid" "The maker's web site")
 qf_setting(QF_CREDIT_LABEL "Quillfin" "The maker's credit label on the chart")
+qf_setting(QF_BUILD_NUMBER "1" "Build number shown beside the version")
 qf_setting(QF_EXPERIMENTAL_PHRASE "marigold lanterns driftwoods" "Title that switches experimental features on")
 
 # The offline configuration blocks every non-loopback request of the chart's web view.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main.h"
+#include "app/reporting_application.h"
 #include "core/utils/method_channel.h"
 #include "macos/Runner/app_delegate.h"
 #include "macos/Runner/main_window.h"
@@ -10,7 +11,7 @@ int main(int argc, char **argv)
 {
     // The chart's web view shares GL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    qf::app::ReportingApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillfin"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillfin Helmdeck"));
     QApplication::setQuitOnLastWindowClosed(true);

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+class QNetworkAccessManager;
+
+namespace qf {
+
+class Clock;
+
+// The outcome of one whole HTTP exchange. status is 0 when no answer came (transport failure or
+// time-out); error then says why.
+struct HttpResult {
+    int status = 0;
+    QString reason;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QString error;
+    bool timedOut = false;
+
+    bool isTransportFailure() const { return status == 0; }
+    bool ok() const { return status >= 200 && status < 300; }
+};
+
+// Sends one request and waits for the whole answer, aborting it after timeoutMs on the
+// caller's clock. The manager must outlive the exchange.
+QCoro::Task<HttpResult> httpExchange(QNetworkAccessManager &nam, QNetworkRequest request, QByteArray verb,
+                                     QByteArray body, Clock &clock, qint64 timeoutMs);
+
+}  // namespace qf
