@@ -91,8 +91,9 @@ TEST(CoordinateParsing, ParsesSingleValuesForTheirAxis)
         SCOPED_TRACE(std::string(c.text) + (c.isLatitude ? " lat" : " lon"));
         const auto got = CoordinateParsing::parseSingle(QString::fromUtf8(c.text), c.isLatitude);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << show(got);
-        if (got)
+        if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.expected);
+        }
     }
 }
 
