@@ -34,6 +34,8 @@ RouteViewModel::RouteViewModel(AnnotationViewModel &annotations, DefaultPointNam
     const auto text = m_store.getString(kRoutesKey);
     QString why;
     const auto json = text ? OrderedJson::parse(text->toUtf8(), &why) : std::nullopt;
+    if (json && !json->isArray())
+        why = QStringLiteral("not an array");
     if (!json || !json->isArray()) {
         qWarning().noquote() << "routes: the stored list cannot be read (" << why << ")";
     } else {
