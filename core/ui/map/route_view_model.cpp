@@ -90,12 +90,18 @@ std::optional<GeoJsonPoint> RouteViewModel::positionOf(const QString &id) const
     return a ? std::optional(a->point) : std::nullopt;
 }
 
-void RouteViewModel::releaseRoute(const QString &id)
+void RouteViewModel::dropRoute(const QString &id)
 {
+    // An extension of this route carries on as a provisional route.
     if (!m_extendingId.isEmpty() && m_extendingId == id) {
         if (const MapRoute *r = m_routes.find(id))
             m_draft = *r;
         m_extendingId.clear();
+    }
+    m_routes.remove(id);
+    if (m_selectedId == id) {
+        m_selectedId.reset();
+        m_detailsVisible = false;
     }
 }
 
@@ -211,8 +217,10 @@ std::optional<OrderedJson> RouteViewModel::buildBuilderLineGeoJson() const
 
 void RouteViewModel::selectRouteAndShowDetails(const MapRoute &route)
 {
+    // Copied first: the point view model's listeners run inside clearSelection.
+    const QString id = route.id;
     m_annotations.clearSelection();
-    m_selectedId = route.id;
+    m_selectedId = id;
     m_detailsVisible = true;
     Q_EMIT changed();
 }
@@ -359,14 +367,8 @@ void RouteViewModel::removeWaypointFromRoutes(const QString &id)
     }
     if (changedIds.isEmpty() && emptiedIds.isEmpty())
         return;
-    for (const QString &gone : emptiedIds) {
-        releaseRoute(gone);
-        m_routes.remove(gone);
-        if (m_selectedId == gone) {
-            m_selectedId.reset();
-            m_detailsVisible = false;
-        }
-    }
+    for (const QString &gone : emptiedIds)
+        dropRoute(gone);
     saveRoutes(changedIds);
     Q_EMIT changed();
     if (onRouteRemoved) {
@@ -387,12 +389,7 @@ void RouteViewModel::deleteRouteAndPoints(const QString &routeId)
             m_annotations.deleteAnnotation(point);
         }
     }
-    releaseRoute(routeId);
-    m_routes.remove(routeId);
-    if (m_selectedId == routeId) {
-        m_selectedId.reset();
-        m_detailsVisible = false;
-    }
+    dropRoute(routeId);
     saveRoutes();
     Q_EMIT changed();
     if (onRouteRemoved)
@@ -432,12 +429,7 @@ void RouteViewModel::removeExternal(const QString &id)
 {
     if (!m_routes.contains(id))
         return;
-    releaseRoute(id);
-    m_routes.remove(id);
-    if (m_selectedId == id) {
-        m_selectedId.reset();
-        m_detailsVisible = false;
-    }
+    dropRoute(id);
     saveRoutes();
     Q_EMIT changed();
 }

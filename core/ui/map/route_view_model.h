@@ -100,8 +100,8 @@ private:
     QString newRouteId(QLatin1String prefix) const;
     std::optional<GeoJsonPoint> positionOf(const QString &id) const;
     void appendLegs(OrderedJson::Array &features, const MapRoute &route) const;
-    // Before a stored route leaves the table: an extension of it carries on as a provisional route.
-    void releaseRoute(const QString &id);
+    // Takes a route out of the table, with its selection.
+    void dropRoute(const QString &id);
     QCoro::Task<void> saveRoutes(QStringList reportIds = {});
 
     AnnotationViewModel &m_annotations;
