@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/route_view_model.h"
 
+#include "core/data/services/app/settings_view_model.h"
 #include "core/ui/map/annotation_view_model.h"
 #include "core/ui/map/great_circle_feature.h"
 #include "core/utils/geo.h"
@@ -20,12 +21,12 @@ const QString kRoutesKey = QStringLiteral("routes");
 }  // namespace
 
 RouteViewModel::RouteViewModel(AnnotationViewModel &annotations, DefaultPointName defaultPointName,
-                               DistanceUnitPosition distanceUnit, KeyValueStore &store, Clock &clock,
+                               const SettingsViewModel &settings, KeyValueStore &store, Clock &clock,
                                QObject *parent)
     : QObject(parent),
       m_annotations(annotations),
       m_defaultPointName(std::move(defaultPointName)),
-      m_distanceUnit(std::move(distanceUnit)),
+      m_settings(settings),
       m_store(store),
       m_clock(clock)
 {
@@ -261,24 +262,21 @@ double RouteViewModel::calculateTotalDistanceMeters(const MapRoute &route) const
 
 QString RouteViewModel::formatDistance(double meters) const
 {
-    double value = meters * 0.000539957;
-    QLatin1String label("nm");
-    switch (m_distanceUnit ? m_distanceUnit() : 1) {
-    case 0:
-        value = meters / 1000;
-        label = QLatin1String("km");
+    double value = meters / 1000;
+    switch (m_settings.distanceUnit()) {
+    case DistanceUnit::kilometers:
         break;
-    case 2:
+    case DistanceUnit::nauticalMiles:
+        value = meters * 0.000539957;
+        break;
+    case DistanceUnit::miles:
         value = meters * 0.000621371;
-        label = QLatin1String("mi");
-        break;
-    default:
         break;
     }
     const QString number = value < 0.1 ? QStringLiteral("0")
         : value < 10                    ? QString::number(value, 'f', 1)
                                         : QString::number(value, 'f', 0);
-    return number + QLatin1Char(' ') + label;
+    return SettingsViewModel::formatWithUnit(number, m_settings.distanceLabel());
 }
 
 void RouteViewModel::appendLegs(OrderedJson::Array &features, const MapRoute &route) const

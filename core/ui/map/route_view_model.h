@@ -18,6 +18,7 @@ namespace qf {
 
 class AnnotationViewModel;
 class KeyValueStore;
+class SettingsViewModel;
 
 enum class BuildMode { none, newRoute, extendFront, extendBack, measureOnly };
 
@@ -30,13 +31,11 @@ class RouteViewModel final : public QObject {
 public:
     // The default title of the point with the given number.
     using DefaultPointName = std::function<QString(int)>;
-    // The user's distance unit by its position in the settings' list: 0 kilometres, 1 nautical
-    // miles, 2 statute miles. Read on every format, so a change of unit shows at once.
-    using DistanceUnitPosition = std::function<int()>;
 
-    // Loads the stored routes; when there were any, changed() follows on the next turn.
+    // Loads the stored routes; when there were any, changed() follows on the next turn. The
+    // distance unit is read from settings on every format, so a change shows at once.
     RouteViewModel(AnnotationViewModel &annotations, DefaultPointName defaultPointName,
-                   DistanceUnitPosition distanceUnit, KeyValueStore &store,
+                   const SettingsViewModel &settings, KeyValueStore &store,
                    Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~RouteViewModel() override;
 
@@ -106,7 +105,7 @@ private:
 
     AnnotationViewModel &m_annotations;
     const DefaultPointName m_defaultPointName;
-    const DistanceUnitPosition m_distanceUnit;
+    const SettingsViewModel &m_settings;
     KeyValueStore &m_store;
     Clock &m_clock;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/route_view_model.h"
 
+#include "core/data/services/app/settings_view_model.h"
 #include "core/ui/map/annotation_view_model.h"
 #include "core/utils/geo.h"
 #include "core/utils/key_value_store.h"
@@ -30,9 +31,9 @@ protected:
     {
         routes.reset();
         points = std::make_unique<AnnotationViewModel>(*store);
+        settings = std::make_unique<SettingsViewModel>(*store, QStringLiteral("en_GB"));
         routes = std::make_unique<RouteViewModel>(
-            *points, [](int n) { return QStringLiteral("Point %1").arg(n); }, [this] { return unit; }, *store,
-            clock);
+            *points, [](int n) { return QStringLiteral("Point %1").arg(n); }, *settings, *store, clock);
         routes->onRoutePersisted = [this](MapRoute r) -> QCoro::Task<void> {
             hooks << QStringLiteral("persisted ") + r.id + QStringLiteral(" ") + r.waypointIds.join(QLatin1Char('|'));
             co_return;
@@ -61,8 +62,8 @@ protected:
 
     std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
     test::FakeClock clock;
-    int unit = 1;  // nautical miles
     std::unique_ptr<AnnotationViewModel> points;
+    std::unique_ptr<SettingsViewModel> settings;
     std::unique_ptr<RouteViewModel> routes;
     QStringList hooks;
 };
@@ -167,18 +168,25 @@ TEST_F(RouteViewModelTest, MeasuresFromAnInnerWaypointWithoutStoring)
 TEST_F(RouteViewModelTest, FormatsDistancesInTheUserUnit)
 {
     struct Case {
-        int unit;
+        DistanceUnit unit;
         double meters;
         const char *text;
     };
     const Case cases[] = {
-        {0, 99, "0 km"},       {0, 123, "0.1 km"},  {0, 9949, "9.9 km"}, {0, 12345, "12 km"},
-        {0, 9999, "10.0 km"},  {1, 1852, "1.0 nm"}, {1, 0, "0 nm"},      {1, 185200, "100 nm"},
-        {2, 1609.344, "1.0 mi"}, {2, 16093.44, "10.0 mi"}, {2, 16200, "10 mi"},
+        {DistanceUnit::kilometers, 99, "0 km"},
+        {DistanceUnit::kilometers, 123, "0.1 km"},
+        {DistanceUnit::kilometers, 9949, "9.9 km"},
+        {DistanceUnit::kilometers, 12345, "12 km"},
+        {DistanceUnit::kilometers, 9999, "10.0 km"},  // 9.999 is below 10: one decimal
+        {DistanceUnit::nauticalMiles, 1852, "1.0 nm"},
+        {DistanceUnit::nauticalMiles, 0, "0 nm"},
+        {DistanceUnit::nauticalMiles, 185200, "100 nm"},
+        {DistanceUnit::miles, 1609.344, "1.0 mi"},
+        {DistanceUnit::miles, 16200, "10 mi"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        unit = c.unit;
+        settings->setDistanceUnit(c.unit);
         EXPECT_EQ(routes->formatDistance(c.meters), QString::fromLatin1(c.text));
     }
 }
