@@ -136,7 +136,8 @@ QCoro::Task<void> TelemetryService::init(TelemetryConfig config)
         qDebug().noquote() << "telemetry: no collector credential configured; spans are not exported";
         processors.push_back(std::make_unique<DiscardingSpanProcessor>());
     } else {
-        s.client = std::make_unique<OfflineHttpClient>(*config.store, *s.clock, config.endpoint, config.credential);
+        s.client = std::make_unique<OfflineHttpClient>(*config.store, *s.clock, config.endpoint, config.credential,
+                                                       config.networkClock);
         auto exporter = std::make_unique<OtlpTraceExporter>(*s.client, *s.clock, QString::fromLatin1(kTracerName));
         processors.push_back(std::make_unique<BatchSpanProcessor>(std::move(exporter), *s.clock));
     }
