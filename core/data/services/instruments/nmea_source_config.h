@@ -40,15 +40,15 @@ struct NmeaSourceConfig {
     static constexpr QStringView kPrimaryId = u"src_primary";
 
     struct Changes {
-        std::optional<QString> name;
-        std::optional<NmeaTransport> transport;
-        std::optional<QString> host;
-        std::optional<int> port;
-        std::optional<QString> serialPort;
-        std::optional<int> baudRate;
-        std::optional<QList<NmeaDataKind>> provides;
-        std::optional<double> antennaOffsetSternMeters;
-        std::optional<double> antennaOffsetStarboardMeters;
+        std::optional<QString> name = {};
+        std::optional<NmeaTransport> transport = {};
+        std::optional<QString> host = {};
+        std::optional<int> port = {};
+        std::optional<QString> serialPort = {};
+        std::optional<int> baudRate = {};
+        std::optional<QList<NmeaDataKind>> provides = {};
+        std::optional<double> antennaOffsetSternMeters = {};
+        std::optional<double> antennaOffsetStarboardMeters = {};
     };
     NmeaSourceConfig copyWith(const Changes &changes) const;
 
