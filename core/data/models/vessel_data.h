@@ -25,7 +25,7 @@ struct VesselData {
     std::optional<double> draught;     // metres
     std::optional<double> length;      // metres, bow plus stern
     std::optional<double> beam;        // metres, port plus starboard
-    QDateTime lastUpdated;             // when the report was decoded
+    QDateTime lastUpdated;             // when the report was decoded (held in UTC)
     std::optional<qint64> imo;
     std::optional<QDateTime> eta;      // UTC
     std::optional<double> rateOfTurn;  // degrees per minute, positive to starboard

@@ -303,7 +303,7 @@ std::optional<VesselData> AisParser::decodePayload(QByteArrayView payload, int f
         return std::nullopt;
     VesselData out;
     out.mmsi = qint64(bits.unsignedAt(8, 30));
-    const QDateTime now = m_clock->now();
+    const QDateTime now = m_clock->nowUtc();
     out.lastUpdated = now;
     switch (bits.unsignedAt(0, 6)) {
     case 1:
