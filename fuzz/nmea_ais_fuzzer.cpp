@@ -4,6 +4,7 @@
 // bounded.
 #include "core/data/services/instruments/ais_parser.h"
 #include "core/utils/clock.h"
+#include "fuzz/fuzz_lines.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -23,21 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace qf;
     static const FixedClock clock;
-    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
     AisParser parser(clock);
-    qsizetype start = 0;
     int n = 0;
-    while (start <= input.size()) {
-        qsizetype end = input.indexOf('\n', start);
-        if (end < 0)
-            end = input.size();
-        const QByteArrayView line = input.sliced(start, end - start);
-        start = end + 1;
+    fuzz::forEachLine(data, size, [&](QByteArrayView line) {
         const auto v = parser.parse(line, (n++ % 3) ? QStringView() : QStringView(u"second"));
         if (parser.pendingMessages() > AisParser::kMaxPending + 1)
             std::abort();
         if (!v)
-            continue;
+            return;
         if (v->mmsi < 0 || v->mmsi >= (1 << 30) || std::abs(v->lat) > 90 || std::abs(v->lon) > 180)
             std::abort();
         if ((v->sog && *v->sog > 102.2) || (v->heading && *v->heading > 510) || (v->draught && *v->draught > 25.5))
@@ -46,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         (void)v->toString();
         (void)v->merge(*v);
-    }
+    });
     return 0;
 }

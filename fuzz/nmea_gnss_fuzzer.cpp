@@ -3,22 +3,15 @@
 // position must lie on the globe.
 #include "core/data/services/instruments/gnss_position_parser.h"
 #include "core/data/services/instruments/nmea_sentence.h"
+#include "fuzz/fuzz_lines.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace qf;
-    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
     const GnssPositionParser parser;
-    qsizetype start = 0;
-    while (start <= input.size()) {
-        qsizetype end = input.indexOf('\n', start);
-        if (end < 0)
-            end = input.size();
-        const QByteArrayView line = input.sliced(start, end - start);
-        start = end + 1;
-
+    fuzz::forEachLine(data, size, [&](QByteArrayView line) {
         const auto parts = NmeaSentence::splitBody(NmeaSentence::stripToMarker(line, '!'));
         (void)NmeaSentence::checksumOk(parts.body, parts.checksum);
         if (NmeaSentence::isOwnShipVdo(line) && !NmeaSentence::isAisSentence(line))
@@ -31,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!u->hasPosition && !u->heading && !u->speedMps)
                 std::abort();
         }
-    }
+    });
     return 0;
 }

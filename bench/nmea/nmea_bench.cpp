@@ -26,10 +26,9 @@ QList<QByteArray> corpusLines(bool ais)
     return out;
 }
 
-void aisSentences(benchmark::State &state)
+template <typename Parser>
+void decodeAll(benchmark::State &state, const QList<QByteArray> &lines, Parser &parser)
 {
-    const QList<QByteArray> lines = corpusLines(true);
-    AisParser parser(Clock::system());
     qint64 decoded = 0;
     for (auto _ : state) {
         for (const QByteArray &line : lines)
@@ -37,6 +36,12 @@ void aisSentences(benchmark::State &state)
     }
     benchmark::DoNotOptimize(decoded);
     state.SetItemsProcessed(state.iterations() * lines.size());
+}
+
+void aisSentences(benchmark::State &state)
+{
+    AisParser parser(Clock::system());
+    decodeAll(state, corpusLines(true), parser);
 }
 BENCHMARK(aisSentences);
 
@@ -48,27 +53,14 @@ void classAPositionReports(benchmark::State &state)
             lines.append(line);
     }
     AisParser parser(Clock::system());
-    qint64 decoded = 0;
-    for (auto _ : state) {
-        for (const QByteArray &line : lines)
-            decoded += parser.parse(line).has_value();
-    }
-    benchmark::DoNotOptimize(decoded);
-    state.SetItemsProcessed(state.iterations() * lines.size());
+    decodeAll(state, lines, parser);
 }
 BENCHMARK(classAPositionReports);
 
 void gnssSentences(benchmark::State &state)
 {
-    const QList<QByteArray> lines = corpusLines(false);
     const GnssPositionParser parser;
-    qint64 decoded = 0;
-    for (auto _ : state) {
-        for (const QByteArray &line : lines)
-            decoded += parser.parse(line).has_value();
-    }
-    benchmark::DoNotOptimize(decoded);
-    state.SetItemsProcessed(state.iterations() * lines.size());
+    decodeAll(state, corpusLines(false), parser);
 }
 BENCHMARK(gnssSentences);
 

@@ -33,6 +33,25 @@ QByteArrayView sentenceKind(QByteArrayView address)
     return address.sliced(3, 3);
 }
 
+// The whole trimmed field as a number, with an optional leading "+".
+template <typename T>
+std::optional<T> fieldNumber(QByteArrayView field)
+{
+    QByteArrayView t = field.trimmed();
+    if (t.startsWith('+')) {
+        t = t.sliced(1);
+        if (t.startsWith('-'))
+            return std::nullopt;
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+    T value{};
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (ec != std::errc() || end != t.data() + t.size())
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 QByteArrayView NmeaSentence::trim(QByteArrayView line)
@@ -110,36 +129,13 @@ NmeaFields::NmeaFields(QByteArrayView body)
 
 std::optional<double> nmeaDouble(QByteArrayView field)
 {
-    QByteArrayView t = field.trimmed();
-    if (t.startsWith('+')) {
-        t = t.sliced(1);
-        if (t.startsWith('-'))
-            return std::nullopt;
-    }
-    if (t.isEmpty())
-        return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    const auto value = fieldNumber<double>(field);
+    return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
 std::optional<long long> nmeaInteger(QByteArrayView field)
 {
-    QByteArrayView t = field.trimmed();
-    if (t.startsWith('+')) {
-        t = t.sliced(1);
-        if (t.startsWith('-'))
-            return std::nullopt;
-    }
-    if (t.isEmpty())
-        return std::nullopt;
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (ec != std::errc() || end != t.data() + t.size())
-        return std::nullopt;
-    return value;
+    return fieldNumber<long long>(field);
 }
 
 }  // namespace qf
