@@ -459,6 +459,79 @@ TEST_F(ChartPageTest, ReportsClicksDoubleClicksAndRightPresses)
         << "the browser's context menu is suppressed";
 }
 
+TEST_F(ChartPageTest, ReportsHoverAndCameraMoves)
+{
+    ASSERT_TRUE(loadPage());
+    ASSERT_TRUE(settleAt(-90, 40, 4));
+    struct Case {
+        const char *name;
+        const char *action;
+        const char *types;  // consecutive messages that must be posted, in order
+    };
+    const Case cases[] = {
+        {"hover asked by the app", "hoverAtScreen(400, 300);", "hover"},
+        {"pointer leaves the chart",
+         "map.getCanvas().dispatchEvent(new MouseEvent('mouseout', {bubbles: true, buttons: 0}));", "hoverEnd"},
+        {"camera move ends", "map.jumpTo({center: [-85, 41]});", "camera,idle"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList expected = QString::fromLatin1(c.types).split(QLatin1Char(','));
+        ASSERT_TRUE(run(QStringLiteral("window.__posted = []; %1").arg(QLatin1String(c.action))).ok);
+        ASSERT_TRUE(waitFor(QStringLiteral("return window.__posted.some(function (p) { return p.message.type === '%1'; });")
+                                .arg(expected.last()),
+                            5000));
+        QStringList types;
+        for (const auto &p : value(QStringLiteral("return window.__posted;")).toArray())
+            types << p[QLatin1String("message")][QLatin1String("type")].toString();
+        const qsizetype end = types.lastIndexOf(expected.last()) + 1;
+        ASSERT_GE(end, expected.size());
+        EXPECT_EQ(types.mid(end - expected.size(), expected.size()), expected);
+    }
+    // Hovers within one frame make one report at the latest point: its view point, the place
+    // under it and whether that is land.
+    ASSERT_TRUE(run(QStringLiteral("window.__posted = []; hoverAtScreen(5, 5); hoverAtScreen(400, 300);")).ok);
+    ASSERT_TRUE(waitFor(QStringLiteral("return window.__posted.length > 0;"), 5000));
+    qf::test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(jsonOf(QStringLiteral("var m = window.__posted[0].message; var at = map.unproject([400, 300]);"
+                                    " return [window.__posted.length, m.type, m.x, m.y, Math.abs(m.lng - at.lng) < 1e-9,"
+                                    " Math.abs(m.lat - at.lat) < 1e-9, m.overLand];")),
+              QStringLiteral(R"([1,"hover",400,300,true,true,true])"));
+}
+
+TEST_F(ChartPageTest, MovesTheCameraAndTheOwnShip)
+{
+    ASSERT_TRUE(loadPage());
+    ASSERT_TRUE(settleAt(-90, 40, 4));
+    // No zoom keeps the zoom; a duration of 0 flies for a second.
+    EXPECT_EQ(jsonOf(QStringLiteral("flyToLngLat(-80, 35, null, 0); return map.isMoving();")), QStringLiteral("true"));
+    qf::test::waitUntil([] { return false; }, 600);
+    EXPECT_TRUE(value(QStringLiteral("return map.isMoving();")).toBool()) << "still flying after 600 ms";
+    ASSERT_TRUE(waitFor(QStringLiteral("return !map.isMoving();"), 5000));
+    EXPECT_EQ(jsonOf(QStringLiteral("var c = map.getCenter(); return [Math.round(c.lng * 1e6) / 1e6,"
+                                    " Math.round(c.lat * 1e6) / 1e6, map.getZoom()];")),
+              QStringLiteral("[-80,35,4]"));
+
+    // The compass hides within a degree of north, either side.
+    EXPECT_EQ(jsonOf(QStringLiteral(
+                  "var button = document.querySelector('.mapboxgl-ctrl-compass');"
+                  "return [0, 10, 359.5, -0.5, 1.5].map(function (b) { map.setBearing(b);"
+                  " return button.classList.contains('compass-faded'); });")),
+              QStringLiteral("[true,false,true,true,false]"));
+
+    EXPECT_EQ(jsonOf(QStringLiteral("map.setBearing(0); setPitchEnabled(false); var off = map.getMaxPitch();"
+                                    " setPitchEnabled(true); return [off, map.getMaxPitch()];")),
+              QStringLiteral("[0,85]"));
+
+    // The marker keeps its rotation when no heading comes.
+    EXPECT_EQ(jsonOf(QStringLiteral(
+                  "setUserLocation(-80, 35, 45); setUserLocation(-80.5, 35.5, null); setUserLocation(-81, 36, -1);"
+                  "var m = window.__userLocationMarker;"
+                  "return [document.querySelectorAll('.user-location-puck-v3').length, m.getRotation(),"
+                  " m.getLngLat().lng, m.getLngLat().lat];")),
+              QStringLiteral("[1,45,-81,36]"));
+}
+
 TEST_F(ChartPageTest, AnswersTheRouteUnderAPoint)
 {
     ASSERT_TRUE(loadPage());
