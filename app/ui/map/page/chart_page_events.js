@@ -2,8 +2,6 @@
 // pointer, click and long-press reports on the "quillfin" channel.
 var CLICK_DELAY_MS = 300;
 
-var pendingCamera = false;
-var pendingHover = false;
 var lastHoverPoint = null;
 var pointerDown = false;
 var pendingRightClick = null;
@@ -42,14 +40,21 @@ function postCamera() {
   });
 }
 
-function scheduleCamera() {
-  if (pendingCamera) return;
-  pendingCamera = true;
-  requestAnimationFrame(function () {
-    pendingCamera = false;
-    postCamera();
-  });
+// Runs report at the next animation frame, once however often it is asked for meanwhile, so
+// messages keep to the frame rate.
+function oncePerFrame(report) {
+  var pending = false;
+  return function () {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(function () {
+      pending = false;
+      report();
+    });
+  };
 }
+
+var scheduleCamera = oncePerFrame(postCamera);
 
 function postIdle() {
   post({ type: 'idle' });
@@ -65,14 +70,7 @@ function postHover() {
   post({ type: 'hover', x: point.x, y: point.y, lng: lngLat.lng, lat: lngLat.lat, overLand: overLandAt(point) });
 }
 
-function scheduleHover() {
-  if (pendingHover) return;
-  pendingHover = true;
-  requestAnimationFrame(function () {
-    pendingHover = false;
-    postHover();
-  });
-}
+var scheduleHover = oncePerFrame(postHover);
 
 function postLongPress(lngLat) {
   post({ type: 'longPress', lng: lngLat.lng, lat: lngLat.lat });

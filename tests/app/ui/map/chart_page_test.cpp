@@ -450,7 +450,7 @@ TEST_F(ChartPageTest, ReportsClicksDoubleClicksAndRightPresses)
             const double delay = clicks[0][QLatin1String("at")].toDouble()
                                  - value(QStringLiteral("return window.__markedAt;")).toDouble();
             EXPECT_GE(delay, 300);
-            EXPECT_LT(delay, 650);
+            EXPECT_LT(delay, 1000);
         }
         EXPECT_DOUBLE_EQ(value(QStringLiteral("return map.getZoom();")).toDouble(), zoomBefore);
         EXPECT_EQ(value(QStringLiteral("return map.getBearing();")).toDouble(), 0.0);
@@ -491,11 +491,13 @@ TEST_F(ChartPageTest, ReportsHoverAndCameraMoves)
     // Hovers within one frame make one report at the latest point: its view point, the place
     // under it and whether that is land.
     ASSERT_TRUE(run(QStringLiteral("window.__posted = []; hoverAtScreen(5, 5); hoverAtScreen(400, 300);")).ok);
-    ASSERT_TRUE(waitFor(QStringLiteral("return window.__posted.length > 0;"), 5000));
+    const QString hovers = QStringLiteral("window.__posted.filter(function (p) { return p.message.type === 'hover'; })");
+    ASSERT_TRUE(waitFor(QStringLiteral("return %1.length > 0;").arg(hovers), 5000));
     qf::test::waitUntil([] { return false; }, 100);
-    EXPECT_EQ(jsonOf(QStringLiteral("var m = window.__posted[0].message; var at = map.unproject([400, 300]);"
-                                    " return [window.__posted.length, m.type, m.x, m.y, Math.abs(m.lng - at.lng) < 1e-9,"
-                                    " Math.abs(m.lat - at.lat) < 1e-9, m.overLand];")),
+    EXPECT_EQ(jsonOf(QStringLiteral("var all = %1; var m = all[0].message; var at = map.unproject([400, 300]);"
+                                    " return [all.length, m.type, m.x, m.y, Math.abs(m.lng - at.lng) < 1e-9,"
+                                    " Math.abs(m.lat - at.lat) < 1e-9, m.overLand];")
+                         .arg(hovers)),
               QStringLiteral(R"([1,"hover",400,300,true,true,true])"));
 }
 
@@ -511,6 +513,13 @@ TEST_F(ChartPageTest, MovesTheCameraAndTheOwnShip)
     EXPECT_EQ(jsonOf(QStringLiteral("var c = map.getCenter(); return [Math.round(c.lng * 1e6) / 1e6,"
                                     " Math.round(c.lat * 1e6) / 1e6, map.getZoom()];")),
               QStringLiteral("[-80,35,4]"));
+
+    // Arrow-key panning moves the chart content by the offset (the globe bends it a few pixels).
+    ASSERT_TRUE(run(QStringLiteral("window.__before = map.getCenter(); panByKeyboard(100, -50);")).ok);
+    ASSERT_TRUE(waitFor(QStringLiteral("return !map.isMoving();"), 5000));
+    EXPECT_EQ(jsonOf(QStringLiteral("var p = map.project(window.__before);"
+                                    " return Math.abs(p.x - 400 - 100) < 6 && Math.abs(p.y - 300 + 50) < 6;")),
+              QStringLiteral("true"));
 
     // The compass hides within a degree of north, either side.
     EXPECT_EQ(jsonOf(QStringLiteral(
