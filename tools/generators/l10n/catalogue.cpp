@@ -60,16 +60,38 @@ bool isIdentifier(const QString &name)
     return re.match(name).hasMatch() && !reserved.contains(name);
 }
 
-// The first line on which "key" stands as a member name; 0 when it cannot be found.
-QHash<QString, int> memberLines(const QByteArray &raw)
+// The lines of the members of the top-level object, by name, in file order. The JSON parser
+// keeps only the last of two members with one name, so duplicates are found here.
+QHash<QString, QList<int>> memberLines(const QByteArray &raw)
 {
-    QHash<QString, int> lines;
-    static const QRegularExpression re(QStringLiteral("^\\s*\"((?:[^\"\\\\]|\\\\.)*)\"\\s*:"));
-    const QStringList all = QString::fromUtf8(raw).split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const auto m = re.match(all[i]);
-        if (m.hasMatch() && !lines.contains(m.captured(1)))
-            lines.insert(m.captured(1), int(i + 1));
+    QHash<QString, QList<int>> lines;
+    int depth = 0;
+    int line = 1;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\n') {
+            ++line;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const qsizetype begin = i + 1;
+            const int startLine = line;
+            for (++i; i < raw.size() && raw[i] != '"'; ++i) {
+                if (raw[i] == '\\')
+                    ++i;
+                else if (raw[i] == '\n')
+                    ++line;
+            }
+            if (depth != 1)
+                continue;
+            qsizetype j = i + 1;
+            while (j < raw.size() && (raw[j] == ' ' || raw[j] == '\t' || raw[j] == '\r' || raw[j] == '\n'))
+                ++j;
+            if (j < raw.size() && raw[j] == ':')
+                lines[QString::fromUtf8(raw.mid(begin, i - begin))] << startLine;
+        }
     }
     return lines;
 }
@@ -81,7 +103,10 @@ int lineOfOffset(const QByteArray &raw, qsizetype offset)
 
 struct RawFile {
     OrderedJson root;
-    QHash<QString, int> lines;
+    QHash<QString, QList<int>> memberLines;
+
+    // The line of the nth member named key; 0 when it cannot be told.
+    int line(const QString &key, int nth = 0) const { return memberLines.value(key).value(nth); }
 };
 
 std::optional<RawFile> readJson(const QString &path, Diagnostics &diag)
@@ -106,7 +131,16 @@ std::optional<RawFile> readJson(const QString &path, Diagnostics &diag)
         diag.error(path, 1, {}, QStringLiteral("the file must hold one JSON object"));
         return std::nullopt;
     }
-    return RawFile{std::move(*root), memberLines(raw)};
+    RawFile parsed{std::move(*root), memberLines(raw)};
+    bool unique = true;
+    for (auto it = parsed.memberLines.cbegin(); it != parsed.memberLines.cend(); ++it)
+        if (it.value().size() > 1) {
+            diag.error(path, it.value()[1], it.key(), QStringLiteral("the key stands twice"));
+            unique = false;
+        }
+    if (!unique)
+        return std::nullopt;
+    return parsed;
 }
 
 // A text is a JSON string, or an array of strings that are its lines.
@@ -235,10 +269,6 @@ bool checkMessage(const Message &m, const KeySpec &spec, const QMap<QString, int
                 ok = false;
                 continue;
             }
-            if (seen.contains(code)) {
-                diag.error(path, m.line, m.key, QStringLiteral("case \"") + code + QStringLiteral("\" twice"));
-                ok = false;
-            }
             seen.insert(code);
             const auto counts = checkText(text, path, m.line, m.key + QLatin1Char('.') + code, diag);
             if (!counts) {
@@ -307,7 +337,7 @@ bool checkLocaleMember(const RawFile &file, const QString &locale, const QString
 {
     const auto &value = file.root[u"@@locale"];
     if (!value.isString() || value.toString() != locale) {
-        diag.error(path, file.lines.value(QStringLiteral("@@locale")), {},
+        diag.error(path, file.line(QStringLiteral("@@locale")), {},
                    QStringLiteral("\"@@locale\" must be \"") + locale + QStringLiteral("\", the locale of the file name"));
         return false;
     }
@@ -363,17 +393,11 @@ std::optional<std::pair<std::vector<KeySpec>, Catalogue>> loadTemplate(
     english.locale = QStringLiteral("en");
     english.path = path;
     english.fromFile = true;
-    QSet<QString> seen;
     const auto &members = file->root.toObject();
     for (const auto &[key, value] : members) {
-        const int line = file->lines.value(key);
+        const int line = file->line(key);
         if (key.startsWith(QLatin1String("@@")))
             continue;
-        if (seen.contains(key)) {
-            diag.error(path, line, key, QStringLiteral("the key stands twice"));
-            continue;
-        }
-        seen.insert(key);
         if (key.startsWith(QLatin1Char('@'))) {
             if (!file->root.contains(QStringView(key).mid(1)))
                 diag.error(path, line, key, QStringLiteral("metadata for a key that does not exist"));
@@ -453,7 +477,7 @@ std::optional<std::pair<std::vector<KeySpec>, Catalogue>> loadTemplate(
         if (!spec.sameTextAs.isEmpty()) {
             const Message *other = english.find(spec.sameTextAs);
             if (!other || other->text != english.find(spec.key)->text)
-                diag.error(path, file->lines.value(spec.key), spec.key,
+                diag.error(path, file->line(spec.key), spec.key,
                            QStringLiteral("\"sameTextAs\" names \"") + spec.sameTextAs +
                                QStringLiteral("\", which is missing or has another text"));
         }
@@ -483,13 +507,9 @@ std::optional<Catalogue> loadTranslation(const QString &path, const QString &loc
     c.fromFile = true;
     QSet<QString> seen;
     for (const auto &[key, value] : file->root.toObject()) {
-        const int line = file->lines.value(key);
+        const int line = file->line(key);
         if (key.startsWith(QLatin1String("@@")))
             continue;
-        if (seen.contains(key)) {
-            diag.error(path, line, key, QStringLiteral("the key stands twice"));
-            continue;
-        }
         seen.insert(key);
         // "@key" objects are notes for translators; they must belong to a key.
         const QString base = key.startsWith(QLatin1Char('@')) ? key.mid(1) : key;
@@ -513,7 +533,7 @@ std::optional<Catalogue> loadTranslation(const QString &path, const QString &loc
     };
     for (const auto &spec : specs) {
         const Message *m = effective(spec.key);
-        const int line = file->lines.value(spec.key);
+        const int line = file->line(spec.key);
         if (!m) {
             if (!seen.contains(spec.key))
                 diag.error(path, 0, spec.key,
