@@ -54,7 +54,8 @@ QString aggregationTemplate(const UpstreamHosts &h, const QDateTime &d, bool for
 
 std::optional<DataPointResult> decodeSst(int r, int g, int b, int a)
 {
-    const auto v = kTileDecoders.find(u"sst_f")->decodePointValue(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
+    const TileDecoder *decoder = kTileDecoders.find(u"sst_f");
+    const auto v = decoder ? decoder->decodePointValue(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)) : std::nullopt;
     if (!v)
         return std::nullopt;
     return DataPointResult::of(*v);
@@ -62,7 +63,8 @@ std::optional<DataPointResult> decodeSst(int r, int g, int b, int a)
 
 std::optional<DataPointResult> decodeChl(int r, int g, int b, int a)
 {
-    const auto v = kTileDecoders.find(u"chl_log10")->decodePointValue(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
+    const TileDecoder *decoder = kTileDecoders.find(u"chl_log10");
+    const auto v = decoder ? decoder->decodePointValue(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)) : std::nullopt;
     if (!v)
         return std::nullopt;
     return DataPointResult::of(*v);

@@ -120,7 +120,8 @@ TEST_F(ReadoutFixture, ValueAtPointForEachEncodingWithRangeEnds)
         EXPECT_EQ((*got)->bound, r.want.bound);
     }
     // The path asked for is the tile under the point, filled in both places.
-    EXPECT_TRUE(proxy.requests().last().target.endsWith("url=https://u/5/9/11.png")) << proxy.requests().last().target.toStdString();
+    EXPECT_TRUE(proxy.requests().last().target.endsWith("/tiles/5/9/12.png?url=https://u/5/9/12.png"))
+        << proxy.requests().last().target.toStdString();
 }
 
 TEST_F(ReadoutFixture, NoDataAnswersGiveNone)
