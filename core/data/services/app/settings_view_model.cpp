@@ -154,69 +154,41 @@ void SettingsViewModel::load(bool unitedStates)
     m_displayGeoOutsideRange = m_store->getBool(kDisplayGeoOutsideRangeKey).value_or(false);
 }
 
-bool SettingsViewModel::store(QLatin1String key, const QString &value)
+namespace {
+template <typename Enum>
+KeyValueStore::Value storedValue(Enum v) { return storedString(v); }
+KeyValueStore::Value storedValue(bool v) { return v; }
+}  // namespace
+
+template <typename T>
+bool SettingsViewModel::update(T &field, T value, QLatin1String key)
 {
-    const bool ok = m_store->setString(key, value);
+    field = value;
+    Q_EMIT changed();
+    const bool ok = m_store->setValue(key, storedValue(value));
     if (!ok)
         qCWarning(lcSettings) << "could not store" << key;
     return ok;
 }
 
-bool SettingsViewModel::storeBool(QLatin1String key, bool value)
-{
-    const bool ok = m_store->setBool(key, value);
-    if (!ok)
-        qCWarning(lcSettings) << "could not store" << key;
-    return ok;
-}
-
-bool SettingsViewModel::setTempUnit(TempUnit unit)
-{
-    m_tempUnit = unit;
-    Q_EMIT changed();
-    return store(kTempUnitsKey, storedString(unit));
-}
-
-bool SettingsViewModel::setDepthUnit(DepthUnit unit)
-{
-    m_depthUnit = unit;
-    Q_EMIT changed();
-    return store(kDepthUnitsKey, storedString(unit));
-}
-
-bool SettingsViewModel::setDistanceUnit(DistanceUnit unit)
-{
-    m_distanceUnit = unit;
-    Q_EMIT changed();
-    return store(kDistanceUnitsKey, storedString(unit));
-}
-
-bool SettingsViewModel::setSpeedUnit(SpeedUnit unit)
-{
-    m_speedUnit = unit;
-    Q_EMIT changed();
-    return store(kSpeedUnitsKey, storedString(unit));
-}
+bool SettingsViewModel::setTempUnit(TempUnit unit) { return update(m_tempUnit, unit, kTempUnitsKey); }
+bool SettingsViewModel::setDepthUnit(DepthUnit unit) { return update(m_depthUnit, unit, kDepthUnitsKey); }
+bool SettingsViewModel::setDistanceUnit(DistanceUnit unit) { return update(m_distanceUnit, unit, kDistanceUnitsKey); }
+bool SettingsViewModel::setSpeedUnit(SpeedUnit unit) { return update(m_speedUnit, unit, kSpeedUnitsKey); }
 
 bool SettingsViewModel::setCoordinateFormat(CoordinateFormat format)
 {
-    m_coordinateFormat = format;
-    Q_EMIT changed();
-    return store(kCoordinateFormatKey, storedString(format));
+    return update(m_coordinateFormat, format, kCoordinateFormatKey);
 }
 
 bool SettingsViewModel::setBackgroundLocationEnabled(bool enabled)
 {
-    m_backgroundLocationEnabled = enabled;
-    Q_EMIT changed();
-    return storeBool(kBackgroundLocationKey, enabled);
+    return update(m_backgroundLocationEnabled, enabled, kBackgroundLocationKey);
 }
 
 bool SettingsViewModel::setDisplayGeoOutsideRange(bool display)
 {
-    m_displayGeoOutsideRange = display;
-    Q_EMIT changed();
-    return storeBool(kDisplayGeoOutsideRangeKey, display);
+    return update(m_displayGeoOutsideRange, display, kDisplayGeoOutsideRangeKey);
 }
 
 QString SettingsViewModel::formatWithUnit(const QString &value, const QString &unit)

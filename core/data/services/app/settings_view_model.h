@@ -107,8 +107,9 @@ Q_SIGNALS:
 
 private:
     void load(bool unitedStates);
-    bool store(QLatin1String key, const QString &value);
-    bool storeBool(QLatin1String key, bool value);
+    // Assigns, notifies, then writes the value's stored form under key.
+    template <typename T>
+    bool update(T &field, T value, QLatin1String key);
 
     KeyValueStore *const m_store;
     TempUnit m_tempUnit = TempUnit::celsius;
