@@ -124,7 +124,8 @@ DismissibleBottomSheet::DismissibleBottomSheet(Params params, QWidget *area)
         if (!m_header)
             return std::nullopt;
         const int w = width() > 0 ? width() : m_header->sizeHint().width();
-        return m_header->hasHeightForWidth() ? m_header->heightForWidth(w) : m_header->sizeHint().height();
+        const int wanted = m_header->hasHeightForWidth() ? m_header->heightForWidth(w) : m_header->sizeHint().height();
+        return double(std::max(wanted, m_header->minimumHeight()));
     };
     hooks.availableHeight = [this] { return parentWidget() ? double(parentWidget()->height()) : 0.0; };
     hooks.onDismiss = [this] {
