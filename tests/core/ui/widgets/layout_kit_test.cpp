@@ -101,8 +101,7 @@ TEST(ExpandableSurface, BodyGrowsFromNothingAndTheChevronTurns)
     EXPECT_TRUE(expanded);
     EXPECT_TRUE(qf::test::waitUntil([&] { return surface->bodyAreaHeight() == 80 && chevron->turns() == 0; }));
     surface->setExpanded(false);
-    EXPECT_TRUE(qf::test::waitUntil([&] { return surface->bodyAreaHeight() == 0; }));
-    EXPECT_DOUBLE_EQ(chevron->turns(), 0.25);
+    EXPECT_TRUE(qf::test::waitUntil([&] { return surface->bodyAreaHeight() == 0 && chevron->turns() == 0.25; }));
 }
 
 TEST(PrimaryButton, DraggedAwayReturnsToFullSizeWithoutPressing)
