@@ -110,6 +110,7 @@ DismissibleBottomSheet::DismissibleBottomSheet(Params params, QWidget *area)
     list->addWidget(m_bottomPad);
     list->addStretch(1);
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // the sheet's surface shows through
     column->addWidget(m_scroll, 1);
     relayoutPadding();
 

@@ -45,7 +45,9 @@ Lines layOut(const QString &text, const TextStyle &style, double maxWidth, TextB
     const QFont font = style.font(base);
     const QFontMetricsF fm(font);
     QString shown = text;
-    if (mode == TextBlock::Mode::Elide) {
+    if (mode == TextBlock::Mode::Wrap) {
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);  // the layout breaks only at these
+    } else {
         shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (maxWidth > 0 && std::isfinite(maxWidth))
             shown = fm.elidedText(shown, Qt::ElideRight, maxWidth);

@@ -35,7 +35,6 @@ void makeTransparent(QScrollArea *area)
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 }
 
 }  // namespace
@@ -62,6 +61,7 @@ WideSplitDetail::WideSplitDetail(std::optional<QString> title, std::optional<QSt
         column->addWidget(child);
     column->addStretch(1);
     setWidget(content);
+    content->setAutoFillBackground(false);  // the page's background shows through
 }
 
 WideSplitView::WideSplitView(Params params, WideSplitDetail *detail, QWidget *parent)
@@ -97,6 +97,7 @@ WideSplitView::WideSplitView(Params params, WideSplitDetail *detail, QWidget *pa
     }
     itemColumn->addStretch(1);
     list->setWidget(items);
+    items->setAutoFillBackground(false);
     row->addWidget(list);
     row->addWidget(dividerLine(this, Qt::Vertical));
     m_detailSlot = new QWidget(this);
