@@ -21,6 +21,7 @@
 #include <cmath>
 #include <coroutine>
 #include <memory>
+#include <utility>
 
 namespace qf {
 
@@ -96,6 +97,14 @@ SettingsButton *AppDialogFrame::addButton(const QString &label, const QColor &co
     return b;
 }
 
+bool AppDialogFrame::claimAnswer() { return !std::exchange(m_answered, true); }
+
+void AppDialogFrame::closeAnswered()
+{
+    hide();
+    deleteLater();
+}
+
 QRect AppDialogFrame::cardGeometry() const { return m_card->geometry(); }
 
 void AppDialogFrame::place()
@@ -159,19 +168,15 @@ AppConfirmDialog::AppConfirmDialog(const Params &params, QWidget *window) : AppD
 AppConfirmDialog::~AppConfirmDialog()
 {
     // Whoever waits for the answer is told, even when the window closes under the dialog.
-    if (!m_answered) {
-        m_answered = true;
+    if (claimAnswer())
         Q_EMIT answered(std::nullopt);
-    }
 }
 
 void AppConfirmDialog::answer(std::optional<bool> a)
 {
-    if (m_answered)
+    if (!claimAnswer())
         return;
-    m_answered = true;
-    hide();
-    deleteLater();
+    closeAnswered();
     Q_EMIT answered(a);
 }
 
@@ -191,10 +196,8 @@ AppInputDialog::AppInputDialog(const Params &params, QWidget *window) : AppDialo
 
 AppInputDialog::~AppInputDialog()
 {
-    if (!m_answered) {
-        m_answered = true;
+    if (claimAnswer())
         Q_EMIT answered(std::nullopt);
-    }
 }
 
 void AppInputDialog::showEvent(QShowEvent *e)
@@ -212,11 +215,9 @@ void AppInputDialog::submit()
 
 void AppInputDialog::answer(std::optional<QString> a)
 {
-    if (m_answered)
+    if (!claimAnswer())
         return;
-    m_answered = true;
-    hide();
-    deleteLater();
+    closeAnswered();
     Q_EMIT answered(a);
 }
 

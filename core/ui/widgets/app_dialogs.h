@@ -30,6 +30,10 @@ protected:
     void addBody(QWidget *body);
     SettingsButton *addButton(const QString &label, const QColor &color, std::function<void()> onPressed);
     virtual void dismiss() = 0;
+    // True the first time only: a dialog answers once.
+    bool claimAnswer();
+    // Hides the dialog now and deletes it from the event loop.
+    void closeAnswered();
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -42,6 +46,7 @@ private:
     QWidget *m_card;
     QVBoxLayout *m_column;
     QWidget *m_buttons;
+    bool m_answered = false;
 };
 
 class AppConfirmDialog : public AppDialogFrame {
@@ -73,7 +78,6 @@ private:
 
     SettingsButton *m_confirm = nullptr;
     SettingsButton *m_cancel = nullptr;
-    bool m_answered = false;
 };
 
 class AppInputDialog : public AppDialogFrame {
@@ -108,7 +112,6 @@ private:
     SettingsTextField *m_field;
     SettingsButton *m_confirm;
     SettingsButton *m_cancel;
-    bool m_answered = false;
 };
 
 // Shows the confirm dialog over context's window; true when confirmed, false when cancelled,

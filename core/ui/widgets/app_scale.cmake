@@ -6,6 +6,7 @@ target_sources(quillfin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kit_fonts.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_fonts.h
   ${CMAKE_CURRENT_LIST_DIR}/kit_icons.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_icons.h
   ${CMAKE_CURRENT_LIST_DIR}/kit_paint.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_paint.h
+  ${CMAKE_CURRENT_LIST_DIR}/kit_line.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_line.h
   ${CMAKE_CURRENT_LIST_DIR}/kit_palette.h
   ${CMAKE_CURRENT_LIST_DIR}/info_text_style.cpp ${CMAKE_CURRENT_LIST_DIR}/info_text_style.h)
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/widgets/settings_rows.h"
 
+#include "core/ui/widgets/kit_line.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/settings_button.h"
@@ -160,12 +161,7 @@ QWidget *buildSettingsListActionsRow(QWidget *context, const QString &label, con
 
 QWidget *buildSettingsDivider(QWidget *context)
 {
-    auto *line = new QWidget(context);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, palette::color(palette::kDivider));
-    line->setPalette(pal);
+    QWidget *line = makeKitLine(context, palette::color(palette::kDivider), 1);
     line->setObjectName(QStringLiteral("settingsDivider"));
     return line;
 }

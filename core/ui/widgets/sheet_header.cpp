@@ -4,6 +4,7 @@
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/editable_coordinate_text.h"
 #include "core/ui/widgets/info_text_style.h"
+#include "core/ui/widgets/kit_line.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/kit_texts.h"
@@ -133,13 +134,7 @@ SheetHeader::SheetHeader(Params params, SheetHeaderServices services, QWidget *p
         inner->addWidget(m_params.controlBar);
     }
     column->addLayout(inner);
-    auto *divider = new QWidget(this);
-    divider->setFixedHeight(px(AppScale::of(ctx, 2)));
-    divider->setAutoFillBackground(true);
-    QPalette pal = divider->palette();
-    pal.setColor(QPalette::Window, palette::color(palette::kDivider));
-    divider->setPalette(pal);
-    column->addWidget(divider);
+    column->addWidget(makeKitLine(this, palette::color(palette::kDivider), px(AppScale::of(ctx, 2))));
 
     if (m_services.onSettingsChanged)
         m_settings = m_services.onSettingsChanged([this] { refresh(); });

@@ -5,11 +5,11 @@
 #include "core/ui/widgets/info_text_style.h"
 #include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/kit_paint.h"
+#include "core/ui/widgets/kit_line.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/kit_text.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -74,9 +74,8 @@ void EditableTitleField::setSourceText(const QString &text)
 }
 
 PrimaryActionButton::PrimaryActionButton(const QString &label, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_label(label), m_onTap(std::move(onTap))
+    : TapArea(parent, std::move(onTap)), m_label(label)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label);
@@ -100,7 +99,7 @@ void PrimaryActionButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(palette::color(palette::kBrand));
     p.drawRoundedRect(box, r, r);
-    if (m_pressed) {
+    if (isPressed()) {
         p.setBrush(QColor(255, 255, 255, 36));
         p.drawRoundedRect(box, r, r);
     }
@@ -120,28 +119,10 @@ void PrimaryActionButton::paintEvent(QPaintEvent *)
                               QRectF(left + textW + gap, box.center().y() - icon / 2, icon, icon), Qt::white);
 }
 
-void PrimaryActionButton::mousePressEvent(QMouseEvent *e)
-{
-    m_pressed = e->button() == Qt::LeftButton;
-    update();
-}
-
-void PrimaryActionButton::mouseReleaseEvent(QMouseEvent *e)
-{
-    const bool was = m_pressed;
-    m_pressed = false;
-    update();
-    if (was && rect().contains(e->position().toPoint()) && m_onTap) {
-        const auto tap = m_onTap;
-        tap();
-    }
-}
-
 SecondaryActionButton::SecondaryActionButton(const QIcon &icon, std::function<void()> onTap, QWidget *parent,
                                              std::optional<QColor> color)
-    : QWidget(parent), m_icon(icon), m_onTap(std::move(onTap)), m_color(color)
+    : TapArea(parent, std::move(onTap)), m_icon(icon), m_color(color)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -161,28 +142,11 @@ void SecondaryActionButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const double r = AppScale::of(ctx, 12);
     p.setPen(Qt::NoPen);
-    p.setBrush(palette::withAlpha(color(), m_pressed ? 40 : 20));
+    p.setBrush(palette::withAlpha(color(), isPressed() ? 40 : 20));
     p.drawRoundedRect(QRectF(rect()), r, r);
     const double s = AppScale::of(ctx, 22);
     kitpaint::paintTintedIcon(p, m_icon, QRectF(QPointF(width() / 2.0 - s / 2, height() / 2.0 - s / 2), QSizeF(s, s)),
                               color());
-}
-
-void SecondaryActionButton::mousePressEvent(QMouseEvent *e)
-{
-    m_pressed = e->button() == Qt::LeftButton;
-    update();
-}
-
-void SecondaryActionButton::mouseReleaseEvent(QMouseEvent *e)
-{
-    const bool was = m_pressed;
-    m_pressed = false;
-    update();
-    if (was && rect().contains(e->position().toPoint()) && m_onTap) {
-        const auto tap = m_onTap;
-        tap();
-    }
 }
 
 DetailRowWidget::DetailRowWidget(const DetailRow &row, QWidget *parent) : QWidget(parent), m_row(row)
@@ -248,13 +212,8 @@ DetailRowGroup::DetailRowGroup(const QString &title, const QList<DetailRow> &row
     column->setSpacing(px(AppScale::of(ctx, 4)));
     auto *head = new QHBoxLayout;
     head->setSpacing(px(AppScale::of(ctx, 8)));
-    auto *accent = new QWidget(this);
-    accent->setFixedSize(px(AppScale::of(ctx, 4)), px(AppScale::of(ctx, 14)));
-    accent->setAutoFillBackground(true);
-    QPalette pal = accent->palette();
-    pal.setColor(QPalette::Window, palette::color(palette::kBrand));
-    accent->setPalette(pal);
-    head->addWidget(accent, 0, Qt::AlignVCenter);
+    head->addWidget(makeKitLine(this, palette::color(palette::kBrand), px(AppScale::of(ctx, 14)), px(AppScale::of(ctx, 4))),
+                    0, Qt::AlignVCenter);
     TextStyle ts;
     ts.fontSize = AppScale::of(ctx, 12);
     ts.weight = 900;
@@ -264,14 +223,8 @@ DetailRowGroup::DetailRowGroup(const QString &title, const QList<DetailRow> &row
     column->addLayout(head);
     for (const DetailRow &r : rows)
         column->addWidget(new DetailRowWidget(r, this));
-    auto *divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dp = divider->palette();
-    dp.setColor(QPalette::Window, palette::color(palette::kDivider));
-    divider->setPalette(dp);
     column->addSpacing(px(AppScale::of(ctx, 8)));
-    column->addWidget(divider);
+    column->addWidget(makeKitLine(this, palette::color(palette::kDivider), 1));
 }
 
 }  // namespace qf

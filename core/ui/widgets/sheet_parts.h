@@ -7,6 +7,8 @@
 #include <QList>
 #include <QWidget>
 
+#include "core/ui/widgets/tap_area.h"
+
 #include <functional>
 #include <optional>
 
@@ -33,7 +35,7 @@ private:
 };
 
 // The full-width brand button of a sheet's control bar, with a forward arrow after its label.
-class PrimaryActionButton : public QWidget {
+class PrimaryActionButton : public TapArea {
     Q_OBJECT
 public:
     PrimaryActionButton(const QString &label, std::function<void()> onTap, QWidget *parent);
@@ -41,17 +43,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString m_label;
-    std::function<void()> m_onTap;
-    bool m_pressed = false;
 };
 
 // The square icon button of a control bar, tinted in its colour (ink when none).
-class SecondaryActionButton : public QWidget {
+class SecondaryActionButton : public TapArea {
     Q_OBJECT
 public:
     SecondaryActionButton(const QIcon &icon, std::function<void()> onTap, QWidget *parent,
@@ -61,14 +59,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QIcon m_icon;
-    std::function<void()> m_onTap;
     std::optional<QColor> m_color;
-    bool m_pressed = false;
 };
 
 // One label and value of a details list.

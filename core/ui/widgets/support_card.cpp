@@ -2,6 +2,7 @@
 #include "core/ui/widgets/support_card.h"
 
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/kit_line.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/kit_texts.h"
@@ -9,7 +10,6 @@
 #include "core/utils/build_settings.h"
 
 #include <QDesktopServices>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -31,20 +31,6 @@ QWidget *textLink(const QString &text, const TextStyle &style, double pad, Qt::A
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     l->addWidget(label);
     return area;
-}
-
-QWidget *line(QWidget *parent, bool vertical, int length)
-{
-    auto *f = new QWidget(parent);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, palette::color(palette::kCardBorder));
-    f->setPalette(pal);
-    if (vertical)
-        f->setFixedSize(1, length);
-    else
-        f->setFixedHeight(1);
-    return f;
 }
 
 QUrl siteUrl(const char *path) { return QUrl(QLatin1String(build::kWebsiteUrl) + QLatin1String(path)); }
@@ -69,11 +55,12 @@ SupportCard::SupportCard(std::function<void()> onEmailTeam, QWidget *parent)
     // The opener's answer is not examined: there is nothing useful to tell the user.
     links->addWidget(textLink(kittext::privacyPolicy(), AppScale::captionStrong(ctx), pad, Qt::AlignCenter,
                               [] { QDesktopServices::openUrl(privacyPolicyUrl()); }, this), 1);
-    links->addWidget(line(this, true, int(AppScale::of(ctx, 16))), 0, Qt::AlignVCenter);
+    links->addWidget(makeKitLine(this, palette::color(palette::kCardBorder), int(AppScale::of(ctx, 16)), 1), 0,
+                     Qt::AlignVCenter);
     links->addWidget(textLink(kittext::termsOfUse(), AppScale::captionStrong(ctx), pad, Qt::AlignCenter,
                               [] { QDesktopServices::openUrl(termsOfUseUrl()); }, this), 1);
     static_cast<QVBoxLayout *>(column)->addLayout(links);
-    column->addWidget(line(this, false, 1));
+    column->addWidget(makeKitLine(this, palette::color(palette::kCardBorder), 1));
     column->addWidget(new KitText(kittext::supportMessage(), AppScale::captionStrong(ctx), this));
     auto *email = textLink(kittext::emailTeam(), AppScale::link(ctx), 0, Qt::AlignLeft | Qt::AlignVCenter,
                            std::move(onEmailTeam), this);

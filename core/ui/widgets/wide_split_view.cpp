@@ -2,6 +2,7 @@
 #include "core/ui/widgets/wide_split_view.h"
 
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/kit_line.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/sidebar_nav_item.h"
@@ -14,20 +15,6 @@
 namespace qf {
 
 namespace {
-
-QWidget *dividerLine(QWidget *parent, Qt::Orientation o)
-{
-    auto *line = new QWidget(parent);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, palette::color(palette::kCardBorder));
-    line->setPalette(pal);
-    if (o == Qt::Horizontal)
-        line->setFixedHeight(1);
-    else
-        line->setFixedWidth(1);
-    return line;
-}
 
 void makeTransparent(QScrollArea *area)
 {
@@ -72,7 +59,7 @@ WideSplitView::WideSplitView(Params params, WideSplitDetail *detail, QWidget *pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addSpacing(int(std::lround(m_params.headerHeight)));
-    column->addWidget(dividerLine(this, Qt::Horizontal));
+    column->addWidget(makeKitLine(this, palette::color(palette::kCardBorder), 1));
 
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
@@ -99,7 +86,7 @@ WideSplitView::WideSplitView(Params params, WideSplitDetail *detail, QWidget *pa
     list->setWidget(items);
     items->setAutoFillBackground(false);
     row->addWidget(list);
-    row->addWidget(dividerLine(this, Qt::Vertical));
+    row->addWidget(makeKitLine(this, palette::color(palette::kCardBorder), -1, 1));
     m_detailSlot = new QWidget(this);
     auto *slot = new QVBoxLayout(m_detailSlot);
     slot->setContentsMargins(0, 0, 0, 0);
