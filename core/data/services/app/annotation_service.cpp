@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/data/services/app/annotation_service.h"
+
+#include "core/utils/key_value_store.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace qf {
+
+bool AnnotationService::save(const MapAnnotation &point)
+{
+    return m_store.setString(point.id, point.toJsonText());
+}
+
+bool AnnotationService::deleteAnnotation(const QString &id) { return m_store.remove(id); }
+
+QStringList AnnotationService::deleteAll(const QStringList &ids)
+{
+    QStringList failed;
+    for (const QString &id : ids) {
+        if (!m_store.remove(id))
+            failed.append(id);
+    }
+    return failed;
+}
+
+bool AnnotationService::isAnnotationKey(const QString &key)
+{
+    if (key.startsWith(QLatin1String("team:")))
+        return true;
+    const qsizetype comma = key.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return false;
+    static const QRegularExpression decimal(
+        QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+    return decimal.match(key.left(comma).trimmed()).hasMatch();
+}
+
+std::vector<MapAnnotation> AnnotationService::loadAll() const
+{
+    std::vector<MapAnnotation> points;
+    for (const QString &key : m_store.keys()) {
+        if (!isAnnotationKey(key))
+            continue;
+        const auto value = m_store.value(key);
+        if (!value)
+            continue;
+        const QString *text = std::get_if<QString>(&*value);
+        QString why;
+        std::optional<MapAnnotation> point;
+        if (!text) {
+            why = QStringLiteral("the value is not a text");
+        } else if (const auto json = OrderedJson::parse(text->toUtf8(), &why)) {
+            point = MapAnnotation::fromJson(key, *json, &why);
+        }
+        if (!point) {
+            qWarning().noquote() << "marked points: stored point" << key << "cannot be read ("
+                                 << why << "); skipped";
+            continue;
+        }
+        points.push_back(std::move(*point));
+    }
+    return points;
+}
+
+}  // namespace qf
