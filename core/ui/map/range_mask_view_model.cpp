@@ -137,13 +137,15 @@ QCoro::Task<void> RangeMaskViewModel::setDataLayer(std::optional<QString> dataTy
         co_return;
 
     QPointer<RangeMaskViewModel> self(this);
+    const std::uint64_t edits = m_edits;
     KeyValueStore *store = co_await m_storeReady();
     // A later selection restores its own layer; this one must not write into it.
     if (!self || !store || m_dataType != dataType)
         co_return;
     const qint64 nowMs = m_clock.nowEpochMs();
     const qint64 lastSave = store->getInt(kLastSaveKey).value_or(0);
-    if (lastSave > nowMs - kRestoreWindowMs) {
+    // The user's own change made while the store was not ready beats what was stored.
+    if (lastSave > nowMs - kRestoreWindowMs && edits == m_edits) {
         m_enabled = store->getBool(enabledKey(*dataType)).value_or(false);
         m_min = store->getDouble(minKey(*dataType));
         m_max = store->getDouble(maxKey(*dataType));
@@ -169,8 +171,9 @@ void RangeMaskViewModel::setInstrument(const QString &instrument)
 QCoro::Task<void> RangeMaskViewModel::reloadHabitatWhenReady(QString instrument)
 {
     QPointer<RangeMaskViewModel> self(this);
+    const std::uint64_t edits = m_edits;
     KeyValueStore *store = co_await m_storeReady();
-    if (!self || !store || m_instrument != instrument)
+    if (!self || !store || m_instrument != instrument || edits != m_edits)
         co_return;
     m_habitat = loadHabitat(*store, instrument);
     Q_EMIT changed();
@@ -197,6 +200,7 @@ void RangeMaskViewModel::setRange(double min, double max)
     m_enabled = on;
     m_min = newMin;
     m_max = newMax;
+    ++m_edits;
     save();
     Q_EMIT changed();
 }
@@ -205,6 +209,7 @@ void RangeMaskViewModel::setHabitat(const HabitatEnvelope &envelope)
 {
     const auto preset = defaultHabitat();
     m_habitat = preset && envelope.nearlyEquals(*preset) ? std::nullopt : std::optional(envelope);
+    ++m_edits;
     saveHabitat();
     Q_EMIT changed();
 }
@@ -214,6 +219,7 @@ void RangeMaskViewModel::resetHabitat()
     if (!m_habitat)
         return;
     m_habitat.reset();
+    ++m_edits;
     saveHabitat();
     Q_EMIT changed();
 }

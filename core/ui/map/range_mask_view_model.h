@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -92,6 +93,7 @@ private:
     std::optional<double> m_min;
     std::optional<double> m_max;
     std::optional<HabitatEnvelope> m_habitat;
+    std::uint64_t m_edits = 0;  // counts the user's changes, so a late restore does not undo one
 };
 
 }  // namespace qf
