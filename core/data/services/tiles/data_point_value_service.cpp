@@ -41,14 +41,15 @@ QCoro::Task<std::optional<Pixel>> fetchPixel(QNetworkAccessManager &nam, Clock &
                                              const TilePixel &tp)
 {
     QNetworkRequest req{QUrl(url)};
-    const HttpResult r = co_await httpExchange(nam, req, "GET", {}, clock, kReadoutTimeoutMs);
+    HttpResult r = co_await httpExchange(nam, req, "GET", {}, clock, kReadoutTimeoutMs);
     if (r.isTransportFailure())
         throw ReadoutTransportError(r.error.toStdString());
     if (r.status != 200)
         co_return std::nullopt;
-    const QByteArray body = r.body;
-    const std::optional<RgbaImage> image =
-        co_await QtConcurrent::run(&decodePool(), [body] { return decodePng(body); });
+    // Named, so nothing temporary lives across the suspension.
+    QFuture<std::optional<RgbaImage>> decoding =
+        QtConcurrent::run(&decodePool(), [body = std::move(r.body)] { return decodePng(body); });
+    std::optional<RgbaImage> image = co_await decoding;
     if (!image || tp.px < 0 || tp.py < 0 || tp.px >= image->width || tp.py >= image->height)
         co_return std::nullopt;
     const std::uint8_t *p = image->pixel(tp.px, tp.py);

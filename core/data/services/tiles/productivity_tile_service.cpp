@@ -279,7 +279,11 @@ QCoro::Task<std::optional<QString>> probeTemplate(ProductivityFetch fetch, QStri
         const QString date = formatCompactDate(day - back);
         QString candidate = tmpl;
         candidate.replace(at, 8, date);
-        const auto tile = co_await fetch(ProductivitySourceRequest{candidate, sourceName, 0, 0, 0});
+        ProductivitySourceRequest probe;
+        probe.tileTemplate = candidate;
+        probe.sourceName = sourceName;
+        auto pending = fetch(probe);
+        const auto tile = co_await std::move(pending);
         if (!tile)
             continue;
         if (back > 0) {
@@ -358,8 +362,13 @@ QCoro::Task<std::optional<QByteArray>> ProductivityTileService::renderTile(
     const int zd = depthZoom(z);
     const auto zs = structureZoom(z, sources.dem.has_value());
     const auto request = [&](const QString &tmpl, const QString &name, int zoom) {
-        return fetch(ProductivitySourceRequest{tmpl, name, zoom, int(shiftDown(x, z - zoom)),
-                                               int(shiftDown(y, z - zoom))});
+        ProductivitySourceRequest r;
+        r.tileTemplate = tmpl;
+        r.sourceName = name;
+        r.z = zoom;
+        r.x = int(shiftDown(x, z - zoom));
+        r.y = int(shiftDown(y, z - zoom));
+        return fetch(r);
     };
     auto sstTile = request(*sstResolved, QStringLiteral("sst"), z);
     auto chlTile = request(*chlResolved, QStringLiteral("chl"), z);
@@ -374,10 +383,13 @@ QCoro::Task<std::optional<QByteArray>> ProductivityTileService::renderTile(
     const auto sstBytes = co_await std::move(sstTile);
     const auto chlBytes = co_await std::move(chlTile);
     const auto aggBytes = co_await std::move(aggTile);
-    const std::optional<QByteArray> depthBytes =
-        depthTile ? co_await std::move(*depthTile) : std::nullopt;
-    const std::optional<QByteArray> structureBytes =
-        structureTile ? co_await std::move(*structureTile) : std::nullopt;
+    // Plain statements: g++ 12 miscompiles co_await inside a conditional expression.
+    std::optional<QByteArray> depthBytes;
+    if (depthTile)
+        depthBytes = co_await std::move(*depthTile);
+    std::optional<QByteArray> structureBytes;
+    if (structureTile)
+        structureBytes = co_await std::move(*structureTile);
 
     if (!sstBytes || !chlBytes || !aggBytes)
         co_return std::nullopt;

@@ -54,7 +54,8 @@ QString aggregationTemplate(const UpstreamHosts &h, const QDateTime &d, bool for
 
 std::optional<DataPointResult> decodeSst(int r, int g, int b, int a)
 {
-    const auto v = kTileDecoders.find(u"sst_f")->decodePointValue(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
+    const TileDecoder *decoder = kTileDecoders.find(u"sst_f");
+    const auto v = decoder ? decoder->decodePointValue(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)) : std::nullopt;
     if (!v)
         return std::nullopt;
     return DataPointResult::of(*v);
@@ -62,7 +63,8 @@ std::optional<DataPointResult> decodeSst(int r, int g, int b, int a)
 
 std::optional<DataPointResult> decodeChl(int r, int g, int b, int a)
 {
-    const auto v = kTileDecoders.find(u"chl_log10")->decodePointValue(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
+    const TileDecoder *decoder = kTileDecoders.find(u"chl_log10");
+    const auto v = decoder ? decoder->decodePointValue(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)) : std::nullopt;
     if (!v)
         return std::nullopt;
     return DataPointResult::of(*v);
@@ -185,11 +187,11 @@ QList<std::pair<QString, RasterLayerSpec>> buildRasterLayers(const UpstreamHosts
     QList<std::pair<QString, RasterLayerSpec>> t;
 
     RasterLayerSpec productivity;
-    productivity.backendDataUrl = [h](const QDateTime &d, const QString &) { return aggregationTemplate(h, d, true); };
+    productivity.backendDataUrl = [h](const QDateTime &d, const QString &) -> QString { return aggregationTemplate(h, d, true); };
     productivity.backendDisplayUrl = productivity.backendDataUrl;
     productivity.pointDecoder = decodeAggregation;
-    productivity.displayUrlOverride = [h](const UrlOverrideArgs &a) { return perFishProductivityUrl(h, a); };
-    productivity.reticleUrlOverride = [h](const UrlOverrideArgs &a) {
+    productivity.displayUrlOverride = [h](const UrlOverrideArgs &a) -> QString { return perFishProductivityUrl(h, a); };
+    productivity.reticleUrlOverride = [h](const UrlOverrideArgs &a) -> QString {
         UrlOverrideArgs data = a;
         data.mode = QStringLiteral("data");
         return perFishProductivityUrl(h, data);
@@ -201,15 +203,15 @@ QList<std::pair<QString, RasterLayerSpec>> buildRasterLayers(const UpstreamHosts
                   decodeAggregation)});
 
     t.append({QStringLiteral("Currents"),
-              gpu([h](const QDateTime &d, const QString &i) { return currentsVelocityBackendUrl(d, i, h); },
+              gpu([h](const QDateTime &d, const QString &i) -> QString { return currentsVelocityBackendUrl(d, i, h); },
                   QStringLiteral("currents_speed"), {0.0, 2.0}, {0.0, 5.0}, {0.0, 3.0}, decodeCurrents)});
 
     RasterLayerSpec visibility;
-    visibility.backendDataUrl = [h](const QDateTime &d, const QString &) { return verticalData(h.visibility, d); };
-    visibility.backendDisplayUrl = [h](const QDateTime &d, const QString &) {
+    visibility.backendDataUrl = [h](const QDateTime &d, const QString &) -> QString { return verticalData(h.visibility, d); };
+    visibility.backendDisplayUrl = [h](const QDateTime &d, const QString &) -> QString {
         return h.visibility + QLatin1Char('/') + ymd(d) + QStringLiteral("/visual/{z}/{x}/{y}.png");
     };
-    visibility.backendContourUrl = UrlBuilder([h](const QDateTime &d, const QString &) { return verticalContours(h.visibility, d); });
+    visibility.backendContourUrl = UrlBuilder([h](const QDateTime &d, const QString &) -> QString { return verticalContours(h.visibility, d); });
     visibility.pointDecoder = decodeClarity;
     visibility.isClarity = true;
     visibility.rasterMaxZoom = 8;
@@ -221,36 +223,36 @@ QList<std::pair<QString, RasterLayerSpec>> buildRasterLayers(const UpstreamHosts
     };
 
     RasterLayerSpec ssh = withContours(
-        gpu([h](const QDateTime &d, const QString &) { return verticalData(h.seaLevel, d); }, QStringLiteral("sla"),
+        gpu([h](const QDateTime &d, const QString &) -> QString { return verticalData(h.seaLevel, d); }, QStringLiteral("sla"),
             {-0.3, 0.3}, {-2.0, 2.0}, {-2.0, 2.0}, decodeSla),
-        [h](const QDateTime &d, const QString &) { return verticalContours(h.seaLevel, d); });
+        [h](const QDateTime &d, const QString &) -> QString { return verticalContours(h.seaLevel, d); });
     ssh.divergent = true;
     t.append({QStringLiteral("Sea Surface Height"), ssh});
 
     RasterLayerSpec mld = withContours(
-        gpu([h](const QDateTime &d, const QString &) { return verticalData(h.mixedLayer, d); }, QStringLiteral("mld_log10"),
+        gpu([h](const QDateTime &d, const QString &) -> QString { return verticalData(h.mixedLayer, d); }, QStringLiteral("mld_log10"),
             {5.0, 500.0}, {0.6989700043360189, 3.0}, {5.0, 999.0}, decodeMld),
-        [h](const QDateTime &d, const QString &) { return verticalContours(h.mixedLayer, d); });
+        [h](const QDateTime &d, const QString &) -> QString { return verticalContours(h.mixedLayer, d); });
     mld.encodeLog10 = true;
     t.append({QStringLiteral("Mixed Layer Depth"), mld});
 
-    auto sssHost = [h](const QString &i) { return i == QLatin1String("RTOFS") ? h.salinityRtofs : h.salinity; };
+    auto sssHost = [h](const QString &i) -> QString { return i == QLatin1String("RTOFS") ? h.salinityRtofs : h.salinity; };
     t.append({QStringLiteral("SSS"),
-              withContours(gpu([sssHost](const QDateTime &d, const QString &i) { return verticalData(sssHost(i), d); },
+              withContours(gpu([sssHost](const QDateTime &d, const QString &i) -> QString { return verticalData(sssHost(i), d); },
                                QStringLiteral("sss"), {28.0, 42.0}, {0.0, 50.0}, {28.0, 42.0}, decodeSss),
-                           [sssHost](const QDateTime &d, const QString &i) { return verticalContours(sssHost(i), d); })});
+                           [sssHost](const QDateTime &d, const QString &i) -> QString { return verticalContours(sssHost(i), d); })});
 
     t.append({QStringLiteral("Dissolved Oxygen"),
-              withContours(gpu([h](const QDateTime &d, const QString &) { return verticalData(h.oxygen, d); },
+              withContours(gpu([h](const QDateTime &d, const QString &) -> QString { return verticalData(h.oxygen, d); },
                                QStringLiteral("dissolved_oxygen"), {150.0, 400.0}, {150.0, 400.0}, {150.0, 400.0},
                                decodeOxygen),
-                           [h](const QDateTime &d, const QString &) { return verticalContours(h.oxygen, d); })});
+                           [h](const QDateTime &d, const QString &) -> QString { return verticalContours(h.oxygen, d); })});
 
     RasterLayerSpec sst;
     sst.kind = RasterLayerKind::cpuColorized;
-    sst.backendDataUrl = [h](const QDateTime &d, const QString &i) { return gibsRaster(h, productOf(QStringLiteral("SST"), i), isoYmd(d)); };
+    sst.backendDataUrl = [h](const QDateTime &d, const QString &i) -> QString { return gibsRaster(h, productOf(QStringLiteral("SST"), i), isoYmd(d)); };
     sst.backendDisplayUrl = sst.backendDataUrl;
-    sst.backendContourUrl = UrlBuilder([h](const QDateTime &d, const QString &i) { return gibsContour(h, productOf(QStringLiteral("SST"), i), isoYmd(d)); });
+    sst.backendContourUrl = UrlBuilder([h](const QDateTime &d, const QString &i) -> QString { return gibsContour(h, productOf(QStringLiteral("SST"), i), isoYmd(d)); });
     sst.colouringId = QStringLiteral("sst_f");
     sst.defaultRange = ValueRange{32.0, 90.0};
     sst.bounds = ValueRange{32.0, 90.0};
@@ -261,9 +263,9 @@ QList<std::pair<QString, RasterLayerSpec>> buildRasterLayers(const UpstreamHosts
     for (const QString &label : {QStringLiteral("GOES-EAST"), QStringLiteral("GOES-WEST")}) {
         const QString g = label == QLatin1String("GOES-WEST") ? h.goesWest : h.goesEast;
         t.append({QStringLiteral("SST::") + label,
-                  withContours(gpu([g](const QDateTime &d, const QString &) { return g + QLatin1Char('/') + ymdh(d) + QStringLiteral("/{z}/{x}/{y}.png"); },
+                  withContours(gpu([g](const QDateTime &d, const QString &) -> QString { return g + QLatin1Char('/') + ymdh(d) + QStringLiteral("/{z}/{x}/{y}.png"); },
                                    QStringLiteral("sst_uint16"), {32.0, 90.0}, {32.0, 90.0}, {32.0, 90.0}, decodeSst),
-                               [g](const QDateTime &d, const QString &) { return g + QLatin1Char('/') + ymdh(d) + QStringLiteral("/contours/{z}/{x}/{y}.pbf"); })});
+                               [g](const QDateTime &d, const QString &) -> QString { return g + QLatin1Char('/') + ymdh(d) + QStringLiteral("/contours/{z}/{x}/{y}.pbf"); })});
     }
 
     const std::pair<QString, std::pair<QString, QString>> dailySst[] = {
@@ -274,18 +276,18 @@ QList<std::pair<QString, RasterLayerSpec>> buildRasterLayers(const UpstreamHosts
         const QString contours = folders.first;
         const QString data = folders.second;
         RasterLayerSpec s = withContours(
-            gpu([h, data](const QDateTime &d, const QString &) { return h.temperature + QLatin1Char('/') + ymd(d) + QLatin1Char('/') + data + QStringLiteral("/{z}/{x}/{y}.png"); },
+            gpu([h, data](const QDateTime &d, const QString &) -> QString { return h.temperature + QLatin1Char('/') + ymd(d) + QLatin1Char('/') + data + QStringLiteral("/{z}/{x}/{y}.png"); },
                 QStringLiteral("sst_uint16"), {32.0, 90.0}, {32.0, 90.0}, {32.0, 90.0}, decodeSst),
-            [h, contours](const QDateTime &d, const QString &) { return h.temperature + QLatin1Char('/') + ymd(d) + QLatin1Char('/') + contours + QStringLiteral("/{z}/{x}/{y}.pbf"); });
+            [h, contours](const QDateTime &d, const QString &) -> QString { return h.temperature + QLatin1Char('/') + ymd(d) + QLatin1Char('/') + contours + QStringLiteral("/{z}/{x}/{y}.pbf"); });
         s.rasterMaxZoom = 8;
         t.append({key, s});
     }
 
     RasterLayerSpec chl;
     chl.kind = RasterLayerKind::cpuColorized;
-    chl.backendDataUrl = [h](const QDateTime &d, const QString &i) { return gibsRaster(h, productOf(QStringLiteral("Chl"), i), isoYmd(d)); };
+    chl.backendDataUrl = [h](const QDateTime &d, const QString &i) -> QString { return gibsRaster(h, productOf(QStringLiteral("Chl"), i), isoYmd(d)); };
     chl.backendDisplayUrl = chl.backendDataUrl;
-    chl.backendContourUrl = UrlBuilder([h](const QDateTime &d, const QString &i) { return gibsContour(h, productOf(QStringLiteral("Chl"), i), isoYmd(d)); });
+    chl.backendContourUrl = UrlBuilder([h](const QDateTime &d, const QString &i) -> QString { return gibsContour(h, productOf(QStringLiteral("Chl"), i), isoYmd(d)); });
     chl.colouringId = QStringLiteral("chl_log10");
     chl.encodeLog10 = true;
     chl.defaultRange = ValueRange{0.001, 21.0};
@@ -299,18 +301,18 @@ QList<std::pair<QString, RasterLayerSpec>> buildRasterLayers(const UpstreamHosts
     };
     for (const auto &[key, folders] : dailyChl) {
         const QString data = folders.first;
-        RasterLayerSpec s = gpu([h, data](const QDateTime &d, const QString &) { return h.chlorophyll + QLatin1Char('/') + ymd(d) + QLatin1Char('/') + data + QStringLiteral("/{z}/{x}/{y}.png"); },
+        RasterLayerSpec s = gpu([h, data](const QDateTime &d, const QString &) -> QString { return h.chlorophyll + QLatin1Char('/') + ymd(d) + QLatin1Char('/') + data + QStringLiteral("/{z}/{x}/{y}.png"); },
                                 QStringLiteral("chl_uint16"), {0.001, 21.0}, {-3.0, 1.3222192947339193}, {0.001, 21.0}, decodeChl);
         s.encodeLog10 = true;
         if (const auto contourPath = folders.second) {
             const QString path = *contourPath;
-            s.backendContourUrl = UrlBuilder([h, path](const QDateTime &d, const QString &) { return h.chlorophyll + QLatin1Char('/') + ymd(d) + QLatin1Char('/') + path + QStringLiteral("/{z}/{x}/{y}.pbf"); });
+            s.backendContourUrl = UrlBuilder([h, path](const QDateTime &d, const QString &) -> QString { return h.chlorophyll + QLatin1Char('/') + ymd(d) + QLatin1Char('/') + path + QStringLiteral("/{z}/{x}/{y}.pbf"); });
         }
         t.append({key, s});
     }
 
     RasterLayerSpec trueColor;
-    trueColor.backendDataUrl = [h](const QDateTime &d, const QString &i) { return gibsRaster(h, productOf(QStringLiteral("True"), i), isoYmd(d)); };
+    trueColor.backendDataUrl = [h](const QDateTime &d, const QString &i) -> QString { return gibsRaster(h, productOf(QStringLiteral("True"), i), isoYmd(d)); };
     trueColor.backendDisplayUrl = trueColor.backendDataUrl;
     trueColor.pointDecoder = noopDecoder;
     trueColor.isTrueColor = true;
