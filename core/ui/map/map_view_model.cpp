@@ -314,8 +314,10 @@ QCoro::Task<void> MapViewModel::refreshAvailability(bool userInitiated)
     const QString type = *m_selectedDataType;
     const QString source = *m_selectedInstrument;
     QPointer<MapViewModel> self(this);
-    const std::optional<QDateTime> found =
-        co_await m_findMostRecentAvailable(AppConstants::dateConfigFor(type, source), type, source);
+    // Arguments as named values: temporaries inside a co_await expression are miscompiled by g++ 12.
+    const DatePickerConfig config = AppConstants::dateConfigFor(type, source);
+    const std::optional<QString> sourceArg = source;
+    const std::optional<QDateTime> found = co_await m_findMostRecentAvailable(config, type, sourceArg);
     if (!self || m_selectedDataType != type || m_selectedInstrument != source)
         co_return;
     m_latestAvailableDate = found;
@@ -348,7 +350,10 @@ QCoro::Task<void> MapViewModel::updateMapLayers(bool replaceRasterImmediately)
     }
     updateCurrentsParticleSource();
     if (surface) {
-        co_await surface->setCurrents(isCurrentsActive() ? m_particleCamera->currentsUrl() : std::nullopt);
+        std::optional<QString> currents;
+        if (isCurrentsActive())
+            currents = m_particleCamera->currentsUrl();
+        co_await surface->setCurrents(currents);
         if (!stillBound())
             co_return;
         co_await ensureTerrainForLayer(surface);
@@ -888,7 +893,8 @@ QCoro::Task<void> MapViewModel::handleMapTapAt(double lng, double lat)
         if (m_onMapTap)
             m_onMapTap();
         m_annotations.selectAndShowSheet(*point);
-        co_await zoomToLngLat(point->lng(), point->lat(), std::max(zoom, 6.0), 500);
+        const MapAnnotation hit = *point;
+        co_await zoomToLngLat(hit.lng(), hit.lat(), std::max(zoom, 6.0), 500);
         co_return;
     }
     if (m_annotations.selectedAnnotation() || m_annotations.isSheetVisible())
@@ -958,28 +964,30 @@ QCoro::Task<void> MapViewModel::pushSourceData(QString sourceId, OrderedJson dat
         co_await m_surface->setSourceData(std::move(sourceId), std::move(data));
 }
 
-QCoro::Task<void> MapViewModel::pushBreadcrumbs(std::optional<TrackSegments> segments)
+QCoro::Task<void> MapViewModel::pushWhenReady(QString sourceId, OrderedJson data)
 {
     if (m_isMapReady && m_surface)
-        co_await pushSourceData(QStringLiteral("breadcrumb-source"), MapStyleHelper::breadcrumbGeoJson(segments));
+        co_await pushSourceData(std::move(sourceId), std::move(data));
 }
 
-QCoro::Task<void> MapViewModel::pushCourseLine(std::optional<std::vector<LngLat>> points)
+QCoro::Task<void> MapViewModel::pushBreadcrumbs(const std::optional<TrackSegments> &segments)
 {
-    if (m_isMapReady && m_surface)
-        co_await pushSourceData(QStringLiteral("course-source"), MapStyleHelper::courseLineGeoJson(points));
+    return pushWhenReady(QStringLiteral("breadcrumb-source"), MapStyleHelper::breadcrumbGeoJson(segments));
 }
 
-QCoro::Task<void> MapViewModel::pushNavigationLine(std::optional<OrderedJson> feature)
+QCoro::Task<void> MapViewModel::pushCourseLine(const std::optional<std::vector<LngLat>> &points)
 {
-    if (m_isMapReady && m_surface)
-        co_await pushSourceData(QStringLiteral("navigation-source"), MapStyleHelper::navigationLineGeoJson(feature));
+    return pushWhenReady(QStringLiteral("course-source"), MapStyleHelper::courseLineGeoJson(points));
 }
 
-QCoro::Task<void> MapViewModel::pushAisVessels(OrderedJson::Array vessels, std::optional<std::int64_t> selectedMmsi)
+QCoro::Task<void> MapViewModel::pushNavigationLine(const std::optional<OrderedJson> &feature)
 {
-    if (m_isMapReady && m_surface)
-        co_await pushSourceData(QStringLiteral("ais-source"), MapStyleHelper::aisGeoJson(vessels, selectedMmsi));
+    return pushWhenReady(QStringLiteral("navigation-source"), MapStyleHelper::navigationLineGeoJson(feature));
+}
+
+QCoro::Task<void> MapViewModel::pushAisVessels(const OrderedJson::Array &vessels, std::optional<std::int64_t> selectedMmsi)
+{
+    return pushWhenReady(QStringLiteral("ais-source"), MapStyleHelper::aisGeoJson(vessels, selectedMmsi));
 }
 
 void MapViewModel::onAnnotationsChanged()
@@ -1058,8 +1066,9 @@ QCoro::Task<void> MapViewModel::flushBuilderLineUpdates()
         if (!m_isMapReady || !m_surface)
             break;
         const OrderedJson line = m_routes.buildBuilderLineGeoJson().value_or(MapStyleHelper::emptyFeatureCollection());
+        const QString sourceId = QStringLiteral("route-builder-source");
         try {
-            co_await m_surface->setSourceData(QStringLiteral("route-builder-source"), line);
+            co_await m_surface->setSourceData(sourceId, line);
         } catch (...) {
             // A lost builder-line frame is redrawn by the next move.
         }

@@ -181,10 +181,10 @@ public:
     void toggle3DMode();
 
     // GeoJSON pushes; dropped until the chart is ready.
-    QCoro::Task<void> pushBreadcrumbs(std::optional<TrackSegments> segments);
-    QCoro::Task<void> pushCourseLine(std::optional<std::vector<LngLat>> points);
-    QCoro::Task<void> pushNavigationLine(std::optional<OrderedJson> feature);
-    QCoro::Task<void> pushAisVessels(OrderedJson::Array vessels, std::optional<std::int64_t> selectedMmsi);
+    QCoro::Task<void> pushBreadcrumbs(const std::optional<TrackSegments> &segments);
+    QCoro::Task<void> pushCourseLine(const std::optional<std::vector<LngLat>> &points);
+    QCoro::Task<void> pushNavigationLine(const std::optional<OrderedJson> &feature);
+    QCoro::Task<void> pushAisVessels(const OrderedJson::Array &vessels, std::optional<std::int64_t> selectedMmsi);
     void onUserLocationUpdated(std::optional<double> heading, double lng, double lat);
     void flushUserLocation();
 
@@ -233,6 +233,7 @@ private:
     void updateBuilderLine();
     QCoro::Task<void> flushBuilderLineUpdates();
     QCoro::Task<void> pushSourceData(QString sourceId, OrderedJson data);
+    QCoro::Task<void> pushWhenReady(QString sourceId, OrderedJson data);
     QCoro::Task<void> sleep(qint64 ms);
 
     AnnotationViewModel &m_annotations;

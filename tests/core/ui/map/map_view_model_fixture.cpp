@@ -77,7 +77,8 @@ MapViewModel &MapViewModelFixture::create()
 void MapViewModelFixture::ready()
 {
     vm->setSurface(&surface);
-    runVoidTask(vm->onDesktopMapReady());
+    // Not waited for: the recording surface answers at once, and guarded moves wait on the clock.
+    vm->onDesktopMapReady();
     QCoreApplication::processEvents();
 }
 

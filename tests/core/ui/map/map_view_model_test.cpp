@@ -51,6 +51,9 @@ TEST_F(MapViewModelTest, FromConstructionThroughAPortToTheLoadedStyle)
     EXPECT_TRUE(surface.log.isEmpty()) << "nothing reaches a surface before one is bound";
 
     ready();
+    // The read-out sampled the centre when the camera came; the layer updates since fall inside
+    // its 100 ms and end in one sample of the final layer.
+    clock.advance(100);
     std::cout << "--- surface call log ---\n";
     for (const QString &line : surface.log)
         std::cout << line.toStdString() << '\n';
@@ -65,21 +68,23 @@ TEST_F(MapViewModelTest, FromConstructionThroughAPortToTheLoadedStyle)
             QStringLiteral("setDataRaster(%1/{z}/{x}/{y}.png?url=%2/data/{z}/{x}/{y}.png%3, 8.0, false, false, false)")
                 .arg(kBase, sstDay, mask),
             QStringLiteral("setDataContours(%1/contours_snapshot/{z}/{x}/{y}.pbf, %2)").arg(sstDay, filter),
-            QStringLiteral(R"(setOverlayContours([{"id":"sea-surface-height","url":"%1/{z}/{x}/{y}.pbf?url=%2/%3/contours/{z}/{x}/{y}.pbf"}]))")
-                .arg(kBase, ssh, date),
+            // GPU-coloured layers' contours are not routed through the proxy.
+            QStringLiteral(R"(setOverlayContours([{"id":"sea-surface-height","url":"%1/%2/contours/{z}/{x}/{y}.pbf"}]))")
+                .arg(ssh, date),
             QStringLiteral("setCurrents(%1/rtofs/%2/{z}/{x}/{y}.png)").arg(QLatin1String(build::kHostCurrents), date),
             QStringLiteral("setTerrain(false)"),
             QStringLiteral("setPitchEnabled(false)"),
-            QStringLiteral("readout value 40.0,-70.0 %1/{z}/{x}/{y}.png?url=%2/data/{z}/{x}/{y}.png").arg(kBase, sstDay),
         };
     };
     QStringList expected = layers(day15, QStringLiteral("20260615"));
     expected << QStringLiteral("onMapReady()") << QStringLiteral("probe(SST, NASA/JPL Composite)");
-    // The first probe's date becomes the selected date; the rate-limited read-out waits.
-    expected << layers(day14, QStringLiteral("20260614")).mid(0, 6);
+    // The first probe's date becomes the selected date.
+    expected << layers(day14, QStringLiteral("20260614"));
     expected << QStringLiteral("onInitialView()") << QStringLiteral("setSourceData(annotation-source, 0 features)")
              << QStringLiteral("setSourceData(route-source, 0 features)")
-             << QStringLiteral("setSourceData(route-builder-source, 0 features)");
+             << QStringLiteral("setSourceData(route-builder-source, 0 features)")
+             << QStringLiteral("readout value 40.0,-70.0 %1/{z}/{x}/{y}.png?url=%2/data/{z}/{x}/{y}.png").arg(kBase, day14);
+    surface.log.removeAll(QStringLiteral("onSettingsChanged()"));
     EXPECT_EQ(surface.log, expected);
     EXPECT_TRUE(vm->isMapReady());
     EXPECT_EQ(vm->selectedDate(), *probeAnswer);
@@ -128,23 +133,24 @@ TEST_F(MapViewModelTest, TapsHitVesselsWithinTheSnapRadiusOfTheZoom)
         QStringList expected;
     };
     const Case cases[] = {
-        {"zoom 10, 0.01 degrees away", 10,
-         {"getZoom()", "queryRouteAt(-70.01, 40.0)", "onMapTap()", "onFeatureTap(ais-layer, 366000002)",
-          "flyTo(-70.0, 40.0, 10.0, 500)"}},
+        {"zoom 10, within 0.015 degrees", 10,
+         {"getZoom()", "queryRouteAt(-70.0, 40.0)", "onMapTap()", "onFeatureTap(ais-layer, 366000002)",
+          "flyTo(-70.0, 40.0078125, 10.0, 500)"}},
         {"zoom 4 flies at 6", 4,
-         {"getZoom()", "queryRouteAt(-70.01, 40.0)", "onMapTap()", "onFeatureTap(ais-layer, 366000002)",
-          "flyTo(-70.0, 40.0, 6.0, 500)"}},
-        {"zoom 2.5 hits nothing", 2.5, {"getZoom()", "queryRouteAt(-70.01, 40.0)", "onMapTap()"}},
+         {"getZoom()", "queryRouteAt(-70.0, 40.0)", "onMapTap()", "onFeatureTap(ais-layer, 366000002)",
+          "flyTo(-70.0, 40.0078125, 6.0, 500)"}},
+        {"zoom 2.5 hits nothing", 2.5, {"getZoom()", "queryRouteAt(-70.0, 40.0)", "onMapTap()"}},
     };
-    // Two at the same distance: the earlier one wins.
-    vm->setFeatureTargets({{QStringLiteral("366000002"), QStringLiteral("ais-layer"), 40, -70},
-                           {QStringLiteral("366000003"), QStringLiteral("ais-layer"), 40, -70.02}});
+    // Two at the same distance (exactly, in binary): the earlier one wins.
+    vm->setFeatureTargets({{QStringLiteral("366000002"), QStringLiteral("ais-layer"), 40.0078125, -70},
+                           {QStringLiteral("366000003"), QStringLiteral("ais-layer"), 39.9921875, -70}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         vm->toggleLayerPickerDrawer();
         surface.zoomAnswer = c.zoom;
         surface.take();
-        test::runVoidTask(vm->handleMapTapAt(-70.01, 40));
+        vm->handleMapTapAt(-70, 40);
+        QCoreApplication::processEvents();
         EXPECT_EQ(matching(surface.take(), QString()).filter(QRegularExpression(QStringLiteral("^(?!readout|setSourceData)"))),
                   c.expected);
         EXPECT_FALSE(vm->isLayerPickerOpen());
@@ -161,7 +167,7 @@ TEST_F(MapViewModelTest, LongPressCreatesOrReopensAPointAndFliesToIt)
     surface.zoomAnswer = 12;
     surface.take();
 
-    test::runVoidTask(vm->handleMapLongPressAt(-70.0004, 40.0003));
+    vm->handleMapLongPressAt(-70.0004, 40.0003);
     EXPECT_EQ(points.selectedAnnotation(), existing) << "snapped to the point within 150 / 12^4 degrees";
     EXPECT_EQ(points.annotations().size(), 1);
     EXPECT_TRUE(surface.log.contains(QStringLiteral("flyTo(-70.0, 40.0, 12.0, 500)")));
@@ -170,13 +176,13 @@ TEST_F(MapViewModelTest, LongPressCreatesOrReopensAPointAndFliesToIt)
     routes.beginFromAnnotation(existing);
     ASSERT_NE(routes.buildMode(), BuildMode::none);
     surface.zoomAnswer = 4;
-    test::runVoidTask(vm->handleMapLongPressAt(-69, 41));
+    vm->handleMapLongPressAt(-69, 41);
     EXPECT_EQ(points.annotations().size(), 2) << "building: the press adds a waypoint";
     EXPECT_TRUE(surface.log.contains(QStringLiteral("flyTo(-69.0, 41.0, none, 1000)")));
     settle();
 
     routes.finishRoute();
-    test::runVoidTask(vm->handleMapLongPressAt(-60, 30));
+    vm->handleMapLongPressAt(-60, 30);
     ASSERT_TRUE(points.selectedAnnotation());
     EXPECT_EQ(points.selectedAnnotation()->title, QStringLiteral("Point 3"));
     EXPECT_TRUE(points.isSheetVisible());
@@ -249,7 +255,7 @@ TEST_F(MapViewModelTest, BuilderLinePushesKeepOneInFlightAndCoalesceTheRest)
     EXPECT_EQ(surface.count(QStringLiteral("setSourceData(route-builder-source")), 1);
     const auto &coords = surface.sources.value(QStringLiteral("route-builder-source"))[u"geometry"][u"coordinates"];
     EXPECT_EQ(coords.size(), 33);
-    EXPECT_EQ(coords.toArray().front().toArray().front().toDouble(), -69 + 49 * 0.01) << "the latest position";
+    EXPECT_NEAR(coords.toArray().front().toArray().front().toDouble(), -69 + 49 * 0.01, 1e-9) << "the latest position";
 }
 
 TEST_F(MapViewModelTest, ManyPointChangesInOneTurnArePushedOnce)

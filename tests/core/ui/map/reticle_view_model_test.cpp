@@ -84,10 +84,10 @@ TEST_F(ReticleViewModelTest, WhatASampleHoldsDependsOnTheLayerAndTheGround)
         std::optional<QString> stateType;
     };
     const Case cases[] = {
-        {"over water", QStringLiteral("SST"), false, kData, {"depth 10,20", "value 10,20"}, 120.0, 10.0, QStringLiteral("SST")},
+        {"over water", QStringLiteral("SST"), false, kData, {"depth 10.0,20.0", "value 10.0,20.0"}, 120.0, 10.0, QStringLiteral("SST")},
         {"over land", QStringLiteral("SST"), true, kData, {}, std::nullopt, std::nullopt, QStringLiteral("SST")},
-        {"true colour", QStringLiteral("True"), false, kData, {"depth 10,20"}, 120.0, std::nullopt, std::nullopt},
-        {"no data layer", std::nullopt, false, std::nullopt, {"depth 10,20"}, 120.0, std::nullopt, std::nullopt},
+        {"true colour", QStringLiteral("True"), false, kData, {"depth 10.0,20.0"}, 120.0, std::nullopt, std::nullopt},
+        {"no data layer", std::nullopt, false, std::nullopt, {"depth 10.0,20.0"}, 120.0, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,10 +132,10 @@ TEST_F(ReticleViewModelTest, ABurstIsSampledAtItsStartAndOnceMoreAtItsLastPositi
     move(QStringLiteral("SST"), 2, 2);
     clock.advance(30);
     move(QStringLiteral("SST"), 3, 3);
-    EXPECT_EQ(readouts.requests, (QStringList{"depth 1,1", "value 1,1"}));
+    EXPECT_EQ(readouts.requests, (QStringList{"depth 1.0,1.0", "value 1.0,1.0"}));
 
     clock.advance(20);
-    EXPECT_EQ(readouts.requests, (QStringList{"depth 1,1", "value 1,1", "depth 3,3", "value 3,3"}));
+    EXPECT_EQ(readouts.requests, (QStringList{"depth 1.0,1.0", "value 1.0,1.0", "depth 3.0,3.0", "value 3.0,3.0"}));
     EXPECT_EQ(vm.state().latitude, 3.0);
     clock.advance(1000);
     EXPECT_EQ(readouts.requests.size(), 4) << "nothing further without a move";
