@@ -846,11 +846,14 @@ void MapViewModel::markInitialZoomDone()
 
 void MapViewModel::deferInitialZoom() { m_initialZoomDone = false; }
 
-double MapViewModel::tapZoom(std::optional<double> reported) const
+// The chart's zoom, else the last reported one, else the camera snapshot's.
+QCoro::Task<double> MapViewModel::currentZoom(MapSurface *surface)
 {
-    if (reported)
-        return *reported;
-    return m_cameraZoom.value_or(m_particleCamera->zoom());
+    QPointer<MapViewModel> self(this);
+    const std::optional<double> reported = co_await surface->getZoom();
+    if (reported || !self)
+        co_return reported.value_or(0);
+    co_return m_cameraZoom.value_or(m_particleCamera->zoom());
 }
 
 std::optional<MapFeatureTarget> MapViewModel::nearestFeatureTarget(double lng, double lat, double zoom) const
@@ -884,10 +887,9 @@ QCoro::Task<void> MapViewModel::handleMapTapAt(double lng, double lat)
     m_routes.clearSelection();
     Q_EMIT changed();
 
-    const std::optional<double> reported = co_await surface->getZoom();
+    const double zoom = co_await currentZoom(surface);
     if (!self)
         co_return;
-    const double zoom = tapZoom(reported);
 
     if (const auto point = m_annotations.findNearestAnnotation({lng, lat}, zoom)) {
         if (m_onMapTap)
@@ -941,10 +943,9 @@ QCoro::Task<void> MapViewModel::handleMapLongPressAt(double lng, double lat)
     m_routes.clearSelection();
     Q_EMIT changed();
 
-    const std::optional<double> reported = co_await surface->getZoom();
+    const double zoom = co_await currentZoom(surface);
     if (!self)
         co_return;
-    const double zoom = tapZoom(reported);
     AnnotationViewModel::PointRequest request;
     if (m_defaultPointName)
         request.defaultTitle = m_defaultPointName(m_annotations.nextPointNumber());

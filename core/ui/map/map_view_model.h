@@ -222,7 +222,7 @@ private:
     // Drops the pending ready action and ends the move held for it.
     void abandonInitialView();
     QCoro::Task<void> flyToGuarded(double lng, double lat, std::optional<double> zoom, int durationMs);
-    double tapZoom(std::optional<double> reported) const;
+    QCoro::Task<double> currentZoom(MapSurface *surface);
     std::optional<MapFeatureTarget> nearestFeatureTarget(double lng, double lat, double zoom) const;
 
     void onAnnotationsChanged();
