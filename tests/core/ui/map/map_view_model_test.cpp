@@ -295,10 +295,14 @@ TEST_F(MapViewModelTest, LayerSelectionAndAvailability)
     EXPECT_EQ(vm->datePickerConfig().rangeEnd(clock), *probeAnswer);
     const int version = vm->dateVersion();
 
+    vm->setRangeMask(0.5, 3);
+    vm->toggleOverlayInstrument(QStringLiteral("SSS"), QStringLiteral("NEMO"));
     probeAnswer = QDateTime(QDate(2026, 6, 8), QTime(0, 0));
     vm->setLayer(QStringLiteral("Chl"), QStringLiteral("MODIS-A"));
     EXPECT_EQ(vm->selectedDate(), *probeAnswer);
     EXPECT_EQ(vm->dateVersion(), version + 1);
+    EXPECT_TRUE(vm->rangeMaskEnabled()) << "another source of the same data type keeps the window";
+    EXPECT_EQ(vm->activeLayers().size(), 1) << "but no overlay";
 
     probeAnswer = QDateTime(QDate(2026, 6, 5), QTime(0, 0));
     lifecycle.setState(Qt::ApplicationInactive);
@@ -333,6 +337,27 @@ TEST_F(MapViewModelTest, OverlaysAndTheirContourRoutes)
     const QStringList log = surface.take();
     EXPECT_EQ(matching(log, QStringLiteral("setDataContours")), QStringList{QStringLiteral("setDataContours(none, none)")});
     EXPECT_EQ(matching(log, QStringLiteral("setDataRaster")).size(), 1) << "the raster stays";
+}
+
+TEST_F(MapViewModelTest, ContoursOfASaturatingLayerGetNoRangeFilter)
+{
+    create();
+    port.setValue(40123);
+    ready();
+    struct Case {
+        const char *type, *source;
+        double min, max;
+        bool filtered;
+    };
+    const Case cases[] = {{"Sea Surface Height", "DUACS", -0.1, 0.1, false}, {"SSS", "NEMO", 30, 35, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        vm->setLayer(QString::fromUtf8(c.type), QString::fromUtf8(c.source));
+        vm->setRangeMask(c.min, c.max);
+        const QString contours = matching(surface.take(), QStringLiteral("setDataContours")).last();
+        EXPECT_FALSE(contours.startsWith(QStringLiteral("setDataContours(none")));
+        EXPECT_EQ(contours.endsWith(QStringLiteral(", none)")), !c.filtered) << contours.toStdString();
+    }
 }
 
 TEST_F(MapViewModelTest, CameraFramesNotifyOnlyForARealPitchChange)
