@@ -716,10 +716,18 @@ QCoro::Task<void> MapViewModel::flyToGuarded(double lng, double lat, std::option
     MapSurface *const surface = m_surface;
     if (!surface)
         co_return;
+    std::function<QCoro::Task<void>()> fly = [=] { return surface->flyTo(lng, lat, zoom, durationMs); };
+    co_await guardedMove(std::move(fly), durationMs + 200);
+}
+
+// Counts as the program's move from before the call until settleMs after it has answered; a
+// failure ends it at once and goes on to the caller.
+QCoro::Task<void> MapViewModel::guardedMove(std::function<QCoro::Task<void>()> move, qint64 settleMs)
+{
     QPointer<MapViewModel> self(this);
     beginProgrammaticMove();
     try {
-        co_await surface->flyTo(lng, lat, zoom, durationMs);
+        co_await move();
     } catch (...) {
         if (self)
             endProgrammaticMove();
@@ -727,7 +735,7 @@ QCoro::Task<void> MapViewModel::flyToGuarded(double lng, double lat, std::option
     }
     if (!self)
         co_return;
-    co_await sleep(durationMs + 200);
+    co_await sleep(settleMs);
     if (self)
         endProgrammaticMove();
 }
@@ -759,20 +767,11 @@ QCoro::Task<void> MapViewModel::zoomToRoute(MapRoute route)
     }
     if (!west)
         co_return;
-    QPointer<MapViewModel> self(this);
-    beginProgrammaticMove();
-    try {
-        co_await surface->fitBounds(800, *west, *south, *east, *north);
-    } catch (...) {
-        if (self)
-            endProgrammaticMove();
-        throw;
-    }
-    if (!self)
-        co_return;
-    co_await sleep(1000);
-    if (self)
-        endProgrammaticMove();
+    const ValueRange lngs{*west, *east}, lats{*south, *north};
+    std::function<QCoro::Task<void>()> fit = [=] {
+        return surface->fitBounds(800, lngs.min, lats.min, lngs.max, lats.max);
+    };
+    co_await guardedMove(std::move(fit), 1000);
 }
 
 void MapViewModel::finishRouteAndZoom()

@@ -222,6 +222,7 @@ private:
     // Drops the pending ready action and ends the move held for it.
     void abandonInitialView();
     QCoro::Task<void> flyToGuarded(double lng, double lat, std::optional<double> zoom, int durationMs);
+    QCoro::Task<void> guardedMove(std::function<QCoro::Task<void>()> move, qint64 settleMs);
     QCoro::Task<double> currentZoom(MapSurface *surface);
     std::optional<MapFeatureTarget> nearestFeatureTarget(double lng, double lat, double zoom) const;
 
