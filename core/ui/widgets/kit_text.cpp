@@ -2,6 +2,7 @@
 #include "core/ui/widgets/kit_text.h"
 
 #include <QPainter>
+#include <QStyle>
 
 #include <cmath>
 #include <limits>
@@ -60,7 +61,8 @@ void KitText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    TextBlock::paint(p, rect(), m_text, m_style, m_align, m_mode, Qt::black, font());
+    TextBlock::paint(p, rect(), m_text, m_style, QStyle::visualAlignment(layoutDirection(), m_align), m_mode,
+                     Qt::black, font());
 }
 
 }  // namespace qf

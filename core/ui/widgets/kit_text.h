@@ -8,6 +8,8 @@
 namespace qf {
 
 // Text painted in a kit style: wrapped to the width it is given, or one line cut with an ellipsis.
+// As for QLabel, left and right alignment mean start and end: a right-to-left layout mirrors them
+// unless Qt::AlignAbsolute is given.
 class KitText : public QWidget {
     Q_OBJECT
 public:

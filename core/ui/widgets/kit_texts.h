@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
+#include "core/l10n/app_localizations.h"
 
-// The kit's own words. English until the message catalogue is wired in here; every text the kit
-// shows goes through this one place so that the switch-over touches nothing else.
-namespace qf::kittext {
+#include <functional>
 
-QString privacyPolicy();
-QString termsOfUse();
-QString supportMessage();
-QString emailTeam();
-// The eight codes "n" to "nw" give their short names; anything else the empty text.
-QString compassDirection(const QString &code);
-QString pointDistanceBearing(const QString &distance, const QString &unit, const QString &direction);
+class QWidget;
 
-}  // namespace qf::kittext
+namespace qf {
+
+// The catalogue the kit's widgets read their words from: that of the nearest LocalizationScope
+// at or above widget, or the English one where there is none (a widget built on its own).
+const AppLocalizations &kitTexts(const QWidget *widget);
+
+// Runs apply with kitTexts(widget) now and again whenever that may have changed: the nearest
+// scope loads another catalogue, or the widget is shown, moved or mirrored. Ends with widget.
+void followKitTexts(QWidget *widget, std::function<void(const AppLocalizations &)> apply);
+
+}  // namespace qf

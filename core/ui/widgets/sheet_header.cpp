@@ -140,6 +140,10 @@ SheetHeader::SheetHeader(Params params, SheetHeaderServices services, QWidget *p
         m_settings = m_services.onSettingsChanged([this] { refresh(); });
     refresh();
     restartStream();
+    followKitTexts(this, [this](const AppLocalizations &) {
+        if (const auto parts = m_lastFormatted)
+            m_row->setDistanceText(formatDistance((*parts)[0], (*parts)[1], (*parts)[2]));
+    });
 }
 
 SheetHeader::~SheetHeader()
@@ -156,19 +160,25 @@ void SheetHeader::refresh()
 void SheetHeader::restartStream()
 {
     m_stream.cancel();
+    m_lastFormatted.reset();
     m_row->setDistanceText(QStringLiteral("-"));
     if (!m_services.distanceStream)
         return;
     QPointer<SheetHeader> self = this;
     auto format = [self](const QString &distance, const QString &unit, const QString &code) {
-        if (!self)
-            return QString();
-        return kittext::pointDistanceBearing(distance, unit, kittext::compassDirection(code));
+        return self ? self->formatDistance(distance, unit, code) : QString();
     };
     m_stream = m_services.distanceStream(format, m_params.latitude, m_params.longitude, [self](const QString &text) {
         if (self)
             self->m_row->setDistanceText(text);
     });
+}
+
+QString SheetHeader::formatDistance(const QString &distance, const QString &unit, const QString &code)
+{
+    m_lastFormatted = {distance, unit, code};
+    const AppLocalizations &l = kitTexts(this);
+    return l.pointDistanceBearing(distance, unit, l.compassDirection(code));
 }
 
 void SheetHeader::setCoordinates(double lat, double lng)

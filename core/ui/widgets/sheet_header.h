@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -71,7 +72,7 @@ private:
 };
 
 // The standard sheet header: drag handle, the caller's title, the coordinates row, an optional
-// control bar and a divider.
+// control bar and a divider. The distance line is worded by the catalogue around the header.
 class SheetHeader : public QWidget {
     Q_OBJECT
 public:
@@ -92,12 +93,15 @@ public:
 private:
     void refresh();
     void restartStream();
+    QString formatDistance(const QString &distance, const QString &unit, const QString &code);
 
     Params m_params;
     SheetHeaderServices m_services;
     MetadataRow *m_row;
     Subscription m_stream;
     Subscription m_settings;
+    // The parts the stream formatted last, so that another catalogue can word them at once.
+    std::optional<std::array<QString, 3>> m_lastFormatted;
 };
 
 }  // namespace qf

@@ -17,20 +17,25 @@ namespace qf {
 
 namespace {
 
+struct TextLink {
+    QWidget *area;
+    KitText *label;  // its words are set by the card
+};
+
 // A link text with of(8) of tappable space around it.
-QWidget *textLink(const QString &text, const TextStyle &style, double pad, Qt::Alignment align,
+TextLink textLink(const char *name, const TextStyle &style, double pad, Qt::Alignment align,
                   std::function<void()> onTap, QWidget *parent)
 {
     auto *area = new TapArea(parent, std::move(onTap));
     area->setCursor(Qt::PointingHandCursor);
-    area->setObjectName(text);
+    area->setObjectName(QLatin1String(name));
     auto *l = new QVBoxLayout(area);
     const int p = int(pad);
     l->setContentsMargins(p, p, p, p);
-    auto *label = new KitText(text, style, area, TextBlock::Mode::Wrap, align);
+    auto *label = new KitText(QString(), style, area, TextBlock::Mode::Wrap, align);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     l->addWidget(label);
-    return area;
+    return {area, label};
 }
 
 QUrl siteUrl(const char *path) { return QUrl(QLatin1String(build::kWebsiteUrl) + QLatin1String(path)); }
@@ -53,18 +58,27 @@ SupportCard::SupportCard(std::function<void()> onEmailTeam, QWidget *parent)
     auto *links = new QHBoxLayout;
     links->setSpacing(0);
     // The opener's answer is not examined: there is nothing useful to tell the user.
-    links->addWidget(textLink(kittext::privacyPolicy(), AppScale::captionStrong(ctx), pad, Qt::AlignCenter,
-                              [] { QDesktopServices::openUrl(privacyPolicyUrl()); }, this), 1);
+    const TextLink privacy = textLink("privacyPolicy", AppScale::captionStrong(ctx), pad, Qt::AlignCenter,
+                                      [] { QDesktopServices::openUrl(privacyPolicyUrl()); }, this);
+    links->addWidget(privacy.area, 1);
     links->addWidget(makeKitLine(this, palette::color(palette::kCardBorder), int(AppScale::of(ctx, 16)), 1), 0,
                      Qt::AlignVCenter);
-    links->addWidget(textLink(kittext::termsOfUse(), AppScale::captionStrong(ctx), pad, Qt::AlignCenter,
-                              [] { QDesktopServices::openUrl(termsOfUseUrl()); }, this), 1);
+    const TextLink terms = textLink("termsOfUse", AppScale::captionStrong(ctx), pad, Qt::AlignCenter,
+                                    [] { QDesktopServices::openUrl(termsOfUseUrl()); }, this);
+    links->addWidget(terms.area, 1);
     static_cast<QVBoxLayout *>(column)->addLayout(links);
     column->addWidget(makeKitLine(this, palette::color(palette::kCardBorder), 1));
-    column->addWidget(new KitText(kittext::supportMessage(), AppScale::captionStrong(ctx), this));
-    auto *email = textLink(kittext::emailTeam(), AppScale::link(ctx), 0, Qt::AlignLeft | Qt::AlignVCenter,
-                           std::move(onEmailTeam), this);
-    column->addWidget(email);
+    auto *message = new KitText(QString(), AppScale::captionStrong(ctx), this);
+    column->addWidget(message);
+    const TextLink email = textLink("emailTeam", AppScale::link(ctx), 0, Qt::AlignLeft | Qt::AlignVCenter,
+                                    std::move(onEmailTeam), this);
+    column->addWidget(email.area);
+    followKitTexts(this, [=](const AppLocalizations &l) {
+        privacy.label->setText(l.privacyPolicy());
+        terms.label->setText(l.termsOfUse());
+        message->setText(l.supportMessage());
+        email.label->setText(l.emailTeam());
+    });
 }
 
 }  // namespace qf

@@ -10,7 +10,7 @@
 namespace qf {
 
 // The information page's card with the privacy-policy and terms-of-use links, a short support
-// message and the link that writes to the team.
+// message and the link that writes to the team. Its words follow the catalogue around it.
 class SupportCard : public AppCard {
     Q_OBJECT
 public:

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/localization_scope.h"
 #include "core/ui/widgets/app_card.h"
 #include "core/ui/widgets/expand_chevron.h"
 #include "core/ui/widgets/expandable_info_card.h"
 #include "core/ui/widgets/expandable_surface.h"
 #include "core/ui/widgets/faq_card.h"
+#include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/menu_button.h"
 #include "core/ui/widgets/pre_release_banner.h"
 #include "core/ui/widgets/primary_button.h"
 #include "core/ui/widgets/sidebar_nav_item.h"
+#include "core/ui/widgets/support_card.h"
 #include "core/ui/widgets/wide_split_view.h"
 
 #include "tests/support/test_util.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -201,6 +206,82 @@ TEST(ExperimentalPreReleaseBanner, NeverTakesAClick)
     EXPECT_LT(banner.geometry().bottom(), 400 - 8);
     QTest::mouseClick(stack.windowHandle(), Qt::LeftButton, {}, banner.geometry().center());
     EXPECT_EQ(presses, 1);
+}
+
+TEST(SupportCard, WordsFollowTheCatalogueAroundIt)
+{
+    QWidget root;
+    root.resize(500, 400);
+    auto *card = new SupportCard([] {}, new QWidget(&root));
+    card->resize(500, 300);
+    const auto shown = [&] {
+        QStringList texts;
+        for (const KitText *t : card->findChildren<KitText *>())
+            texts << t->text();
+        return texts;
+    };
+    const auto wordsOf = [](QStringView locale) {
+        const auto l = createAppLocalizations(locale);
+        return QStringList{l->privacyPolicy(), l->termsOfUse(), l->supportMessage(), l->emailTeam()};
+    };
+    // Outside any scope the card speaks English.
+    EXPECT_EQ(shown(), wordsOf(u"en"));
+    EXPECT_EQ(shown().front(), QStringLiteral("Privacy Policy"));
+
+    // A scope set up above the card after it was built reaches it when it is shown.
+    auto *scope = new LocalizationScope(&root, {QStringLiteral("ja-JP")});
+    root.show();
+    EXPECT_EQ(shown(), wordsOf(u"ja"));
+    EXPECT_NE(shown(), wordsOf(u"en"));
+    // Same direction, so only the scope's own signal tells the card.
+    scope->setPreferredLocales({QStringLiteral("es")});
+    EXPECT_EQ(shown(), wordsOf(u"es"));
+
+    scope->setPreferredLocales({QStringLiteral("he")});
+    EXPECT_EQ(shown(), wordsOf(u"he"));
+    card->layout()->activate();
+    const QWidget *privacy = card->findChild<QWidget *>(QStringLiteral("privacyPolicy"));
+    const QWidget *terms = card->findChild<QWidget *>(QStringLiteral("termsOfUse"));
+    ASSERT_TRUE(privacy && terms);
+    EXPECT_GT(privacy->x(), terms->x());  // the row reads from the right
+}
+
+// The first column of the image that holds any ink, or -1.
+int firstInkColumn(const QImage &image)
+{
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return x;
+    return -1;
+}
+
+TEST(KitText, StartAndEndAlignmentMirrorUnderRightToLeft)
+{
+    struct Case {
+        const char *name;
+        Qt::Alignment align;
+        Qt::LayoutDirection direction;
+        bool inkOnTheRight;
+    };
+    const Case cases[] = {
+        {"start, left to right", Qt::AlignLeft, Qt::LeftToRight, false},
+        {"start, right to left", Qt::AlignLeft, Qt::RightToLeft, true},
+        {"end, right to left", Qt::AlignRight, Qt::RightToLeft, false},
+        {"absolute left, right to left", Qt::AlignLeft | Qt::AlignAbsolute, Qt::RightToLeft, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KitText text(QStringLiteral("Wahoo"), TextStyle{}, nullptr, TextBlock::Mode::Wrap, c.align | Qt::AlignVCenter);
+        text.setLayoutDirection(c.direction);
+        text.resize(300, 30);
+        QImage image(text.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        text.render(&image, {}, {}, QWidget::DrawChildren);
+        const int ink = firstInkColumn(image);
+        ASSERT_GE(ink, 0);
+        EXPECT_EQ(ink > 150, c.inkOnTheRight) << ink;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/localization_scope.h"
 #include "core/ui/widgets/dismissible_bottom_sheet.h"
 #include "core/ui/widgets/editable_coordinate_text.h"
 #include "core/ui/widgets/sheet_behaviour.h"
@@ -368,6 +370,40 @@ TEST_F(SheetWidgetFixture, HeaderShowsDistanceAndSubmitsParsedCoordinates)
     EXPECT_EQ(header->metadataRow()->distanceText(), QStringLiteral("-"));
     delete header;
     EXPECT_FALSE(sink);  // the stream ended with the header
+}
+
+TEST_F(SheetWidgetFixture, HeaderWordsTheDistanceInTheLanguageAroundIt)
+{
+    auto *scope = new LocalizationScope(&window, {QStringLiteral("ja-JP")});
+    SheetHeaderServices services;
+    SheetHeaderServices::DistanceFormat format;
+    std::function<void(const QString &)> sink;
+    services.distanceStream = [&](SheetHeaderServices::DistanceFormat f, double, double, std::function<void(const QString &)> s) {
+        format = std::move(f);
+        sink = std::move(s);
+        return Subscription([&] { sink = nullptr; });
+    };
+    auto *header = new SheetHeader({.latitude = 10, .longitude = 20, .title = new QWidget}, services, &window);
+    header->show();
+    const auto worded = [](QStringView locale) {
+        const auto l = createAppLocalizations(locale);
+        return l->pointDistanceBearing(QStringLiteral("12.4"), QStringLiteral("nm"), l->compassDirection(QStringLiteral("ne")));
+    };
+    sink(format(QStringLiteral("12.4"), QStringLiteral("nm"), QStringLiteral("ne")));
+    EXPECT_EQ(header->metadataRow()->distanceText(), worded(u"ja"));
+    EXPECT_NE(worded(u"ja"), worded(u"en"));
+
+    // Another catalogue words the same distance at once, before the stream says more.
+    scope->setPreferredLocales({QStringLiteral("tr")});
+    EXPECT_EQ(header->metadataRow()->distanceText(), worded(u"tr"));
+    scope->setPreferredLocales({QStringLiteral("en-GB")});
+    EXPECT_EQ(header->metadataRow()->distanceText(), QStringLiteral("12.4 nm NE"));
+
+    // A new point has no distance yet, whatever the language.
+    header->setCoordinates(1, 2);
+    scope->setPreferredLocales({QStringLiteral("ja")});
+    EXPECT_EQ(header->metadataRow()->distanceText(), QStringLiteral("-"));
+    delete header;
 }
 
 }  // namespace
