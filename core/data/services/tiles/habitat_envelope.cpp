@@ -46,11 +46,12 @@ std::optional<double> parseReal(QStringView text)
         return -std::numeric_limits<double>::infinity();
     const char *begin = s.constData();
     const char *end = begin + s.size();
-    if (begin != end && *begin == '+')
+    if (begin != end && (*begin == '+' || *begin == '-'))
         ++begin;
-    if (begin == end || !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '.'
-                          || *begin == '-'))
+    if (begin == end || !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '.'))
         return std::nullopt;
+    if (s.startsWith('-'))
+        --begin;
     double value = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
     if (ec != std::errc() || ptr != end)

@@ -3,6 +3,8 @@
 
 #include "core/data/services/tiles/tile_colorizer.h"
 
+#include <span>
+
 namespace qf {
 
 // Paints uint16-in-R,G data tiles (code = R * 256 + G over [min, max] of the encoding domain)
@@ -15,7 +17,7 @@ public:
         EncodingFunction toEncodingDomain = nullptr;  // identity when null
     };
 
-    Uint16TileColorizer(const std::vector<Rgb> &colors, double min, double max, QString id,
+    Uint16TileColorizer(std::span<const Rgb> colors, double min, double max, QString id,
                         int version, Options options);
 
     QString id() const override { return m_id; }
