@@ -131,7 +131,6 @@ TileProxyServer::TileProxyServer(TileProxyServerConfig config, QObject *parent)
     auto allowList = m_config.allowList;
     m_config.cache.allowRedirect = [allowList](const QUrl &url) { return allowList.allows(url); };
     m_cache = std::make_unique<TileDiskCache>(m_config.cache, m_network.get(), m_clock);
-    m_productivity = std::make_unique<ProductivityTileService>();
 }
 
 TileProxyServer::~TileProxyServer()
@@ -235,11 +234,12 @@ void TileProxyServer::removeFetch(const QString &key, const PendingFetch *pendin
 QCoro::Task<TileProxyServer::UpstreamFile> TileProxyServer::fetchUpstream(QUrl url, bool announce, qint64 timeoutMs)
 {
     const QString key = url.toString(QUrl::FullyEncoded);
-    if (auto file = m_cache->lookup(key)) {
-        const bool stale = m_cache->isStale(*file);
+    const auto cached = m_cache->lookup(key);
+    if (cached) {
+        const bool stale = m_cache->isStale(*cached);
         if (stale)
             refreshInBackground(url, announce);
-        co_return UpstreamFile{file, stale, 0};
+        co_return UpstreamFile{cached, stale, 0};
     }
     auto pending = m_inFlightRequests.value(key);
     if (!pending)
@@ -352,8 +352,9 @@ QCoro::Task<HttpResponse> TileProxyServer::serveDerived(QString key, QUrl source
                                                         QString noTileText)
 {
     // Derived tiles depend only on their source bytes, so a cached one is answered whatever its age.
-    if (auto file = m_cache->lookup(key))
-        co_return HttpResponse::file(file->path, derivedHeaders());
+    const auto cached = m_cache->lookup(key);
+    if (cached)
+        co_return HttpResponse::file(cached->path, derivedHeaders());
     auto production = m_inFlightTranscodes.value(key);
     if (!production) {
         production = Production::create();
@@ -442,8 +443,9 @@ QCoro::Task<HttpResponse> TileProxyServer::handleProductivity(HttpRequest reques
                                  QString::number(coords->y), sources.cacheSignature());
 
     // Productivity tiles follow dated sources that can change: past its validity end one is made again.
-    if (auto file = m_cache->lookup(key); file && !m_cache->isStale(*file))
-        co_return HttpResponse::file(file->path, derivedHeaders());
+    const auto cached = m_cache->lookup(key);
+    if (cached && !m_cache->isStale(*cached))
+        co_return HttpResponse::file(cached->path, derivedHeaders());
 
     const QString pendingKey = QStringLiteral("productivity:") + key;
     auto rendering = m_inFlightProductivity.value(pendingKey);
@@ -467,30 +469,74 @@ QCoro::Task<HttpResponse> TileProxyServer::handleProductivity(HttpRequest reques
 
 QCoro::Task<std::optional<QByteArray>> TileProxyServer::fetchProductivitySource(QPointer<TileProxyServer> self,
                                                                                 std::shared_ptr<bool> alive,
+                                                                                std::shared_ptr<ProductivityRun> run,
                                                                                 ProductivitySourceRequest request)
 {
     if (!*alive || !self)
         co_return std::nullopt;
+    const QString &name = request.sourceName;
+    const QString *asked = nullptr;
+    if (name == QLatin1String("sst"))
+        asked = &run->sst;
+    else if (name == QLatin1String("chl"))
+        asked = &run->chl;
+    else if (name == QLatin1String("aggregation"))
+        asked = &run->agg;
+    if (asked && request.tileTemplate != *asked)
+        run->usedEarlierDay = true;
     const QUrl url(fillTemplate(request.tileTemplate, request.z, request.x, request.y));
     if (!self->m_config.allowList.allows(url))
         co_return std::nullopt;
-    co_return co_await self->sourceTileBytes(url, request.z != 0, self->m_config.productivitySourceTimeoutMs);
+    const std::optional<QByteArray> bytes =
+        co_await self->sourceTileBytes(url, request.z != 0, self->m_config.productivitySourceTimeoutMs);
+    // Dates are probed at tile 0/0/0 from the asked day backwards; the first that arrives is the one used.
+    const bool probe = request.z == 0 && request.x == 0 && request.y == 0;
+    if (bytes && asked && probe && !run->found.contains(name))
+        run->found.insert(name, request.tileTemplate);
+    co_return bytes;
 }
 
 QCoro::Task<void> TileProxyServer::produceProductivity(std::shared_ptr<Production> rendering, QString key,
                                                        QString mode, ProductivitySources sources, Tile tile)
 {
+    const qint64 now = m_clock.monotonicMs();
+    auto run = std::make_shared<ProductivityRun>(ProductivityRun{sources.sst, sources.chl, sources.agg, {}, false});
+    // Start from the newest day found before. One that fell back to an earlier day than asked
+    // for is looked up again after a while, so that a day published late is picked up.
+    for (QString *field : {&sources.sst, &sources.chl, &sources.agg}) {
+        const auto it = m_resolvedTemplates.constFind(*field);
+        if (it == m_resolvedTemplates.constEnd())
+            continue;
+        if (it->tileTemplate != *field && now - it->atMs >= m_config.earlierDayRetryMs) {
+            m_resolvedTemplates.erase(it);
+            continue;
+        }
+        *field = it->tileTemplate;
+    }
     const auto alive = m_alive;
     QPointer<TileProxyServer> self(this);
-    ProductivityFetch fetch = [self, alive](ProductivitySourceRequest r) {
-        return fetchProductivitySource(self, alive, std::move(r));
+    ProductivityFetch fetch = [self, alive, run](ProductivitySourceRequest r) {
+        return fetchProductivitySource(self, alive, run, std::move(r));
     };
+    // A renderer per tile, with the resolved days kept here: a renderer asked again for a
+    // template it has already resolved hands out empty templates.
+    auto renderer = std::make_unique<ProductivityTileService>();
     const std::optional<QByteArray> bytes =
-        co_await m_productivity->renderTile(std::move(fetch), mode, std::move(sources), tile.x, tile.y, tile.z);
+        co_await renderer->renderTile(std::move(fetch), mode, std::move(sources), tile.x, tile.y, tile.z);
     if (!*alive)
         co_return;  // the rendering was ended with the server
+    const std::pair<QString, const QString *> asked[] = {
+        {QStringLiteral("sst"), &run->sst}, {QStringLiteral("chl"), &run->chl}, {QStringLiteral("aggregation"), &run->agg}};
+    for (const auto &[name, tileTemplate] : asked) {
+        const auto found = run->found.constFind(name);
+        if (found != run->found.constEnd() && !m_resolvedTemplates.contains(*tileTemplate))
+            m_resolvedTemplates.insert(*tileTemplate, ResolvedTemplate{*found, now});
+    }
     Produced produced{bytes, {}};
-    if (bytes && !m_cache->put(key, *bytes, m_clock.now().addMSecs(m_config.productivityValidityMs)))
+    // A tile drawn from an earlier day is kept only until that day is looked up again.
+    const qint64 validity = run->usedEarlierDay ? std::min(m_config.productivityValidityMs, m_config.earlierDayRetryMs)
+                                                : m_config.productivityValidityMs;
+    if (bytes && !m_cache->put(key, *bytes, m_clock.now().addMSecs(validity)))
         produced.failure = QStringLiteral("cannot store the productivity tile");
     rendering->resolve(std::move(produced));
 }

@@ -33,6 +33,9 @@ struct TileProxyServerConfig {
     qint64 productivitySourceTimeoutMs = 12000;  // source tiles of productivity tiles
     qint64 derivedValidityMs = 30LL * 24 * 3600 * 1000;
     qint64 productivityValidityMs = 6LL * 3600 * 1000;
+    // A source resolved to an earlier day than asked for is looked up again after this long,
+    // and tiles drawn from it are kept no longer.
+    qint64 earlierDayRetryMs = 3600LL * 1000;
     Clock *clock = nullptr;  // none: the system clock
 };
 
@@ -104,8 +107,17 @@ private:
     };
     QCoro::Task<void> produceProductivity(std::shared_ptr<Production> rendering, QString key, QString mode,
                                           ProductivitySources sources, Tile tile);
+    // One rendering's sources as asked, and the templates it found tile 0/0/0 under.
+    struct ProductivityRun {
+        QString sst;
+        QString chl;
+        QString agg;
+        QHash<QString, QString> found;  // source name -> template
+        bool usedEarlierDay = false;
+    };
     static QCoro::Task<std::optional<QByteArray>> fetchProductivitySource(QPointer<TileProxyServer> self,
                                                                            std::shared_ptr<bool> alive,
+                                                                           std::shared_ptr<ProductivityRun> run,
                                                                            ProductivitySourceRequest request);
     void cancelPendingWork();
 
@@ -115,7 +127,11 @@ private:
     QThreadPool m_pool;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TileDiskCache> m_cache;
-    std::unique_ptr<ProductivityTileService> m_productivity;
+    struct ResolvedTemplate {
+        QString tileTemplate;
+        qint64 atMs = 0;  // monotonic
+    };
+    QHash<QString, ResolvedTemplate> m_resolvedTemplates;  // dated template as asked -> newest day found
     std::unique_ptr<LoopbackHttpServer> m_http;
     QHash<QString, std::shared_ptr<PendingFetch>> m_inFlightRequests;
     QHash<QString, std::shared_ptr<Production>> m_inFlightTranscodes;
