@@ -10,14 +10,23 @@
 
 #include <exception>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 namespace qf {
 
 namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 16 * 1024;
+#ifdef MSG_NOSIGNAL
+constexpr int kNoSignal = MSG_NOSIGNAL;
+#else
+constexpr int kNoSignal = 0;  // where there is none, Qt sets SO_NOSIGPIPE on its sockets
+#endif
 constexpr qint64 kMaxBodyBytes = 1024 * 1024;
-constexpr qint64 kFileChunkBytes = 64 * 1024;
-constexpr qint64 kSocketHighWater = 256 * 1024;
+constexpr qint64 kWholeFileBytes = 4 * 1024 * 1024;
+constexpr qint64 kFileChunkBytes = 256 * 1024;
+constexpr qint64 kSocketHighWater = 1024 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -207,15 +216,44 @@ private:
             head += "connection: close\r\n";
         head += "\r\n";
         if (!file) {
-            if (status == response.status)
-                head += response.body;
-            m_socket->write(head);
+            send(head, status == response.status ? response.body : QByteArray());
+            finishResponse();
+            return;
+        }
+        if (length <= kWholeFileBytes) {
+            // A tile: one read and one write; the socket sends it as the peer takes it.
+            const QByteArray body = file->readAll();
+            if (body.size() != length)
+                m_keepAlive = false;  // the promised length cannot be met: end the connection
+            send(head, body);
             finishResponse();
             return;
         }
         m_socket->write(head);
         m_file = std::move(file);
         pumpFile();
+    }
+
+    // Head and body in one system call straight from our buffers when nothing is queued in
+    // the socket (the usual case on loopback); whatever the kernel does not take is queued.
+    void send(const QByteArray &head, const QByteArray &body)
+    {
+        qint64 sent = 0;
+        if (m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+            iovec parts[2] = {{const_cast<char *>(head.constData()), size_t(head.size())},
+                              {const_cast<char *>(body.constData()), size_t(body.size())}};
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = body.isEmpty() ? 1 : 2;
+            const ssize_t n = ::sendmsg(int(m_socket->socketDescriptor()), &message, MSG_DONTWAIT | kNoSignal);
+            sent = n > 0 ? n : 0;
+        }
+        if (sent < head.size()) {
+            m_socket->write(head.constData() + sent, head.size() - sent);
+            m_socket->write(body);
+        } else if (sent < head.size() + body.size()) {
+            m_socket->write(body.constData() + (sent - head.size()), body.size() - (sent - head.size()));
+        }
     }
 
     void pumpFile()

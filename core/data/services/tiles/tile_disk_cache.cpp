@@ -32,6 +32,7 @@ TileDiskCache::TileDiskCache(TileDiskCacheSettings settings, QNetworkAccessManag
                              QObject *parent)
     : QObject(parent), m_settings(std::move(settings)), m_network(network), m_clock(clock)
 {
+    m_memory.setMaxCost(std::max<qint64>(0, m_settings.memoryBytes / 1024));
     m_saveTimer = m_clock.createTimer();
     m_saveTimer->setSingleShot(true);
     connect(m_saveTimer.get(), &ClockTimer::timeout, this, &TileDiskCache::saveIndex);
@@ -121,16 +122,33 @@ std::optional<TileDiskCache::File> TileDiskCache::lookup(const QString &key)
     auto it = m_entries.find(key);
     if (it == m_entries.end())
         return std::nullopt;
-    File f{filePathFor(key), QDateTime::fromMSecsSinceEpoch(it->validTillMs, Qt::UTC)};
-    if (!QFileInfo::exists(f.path)) {
-        removeEntry(key, false);
-        return std::nullopt;
+    File f{filePathFor(key), QDateTime::fromMSecsSinceEpoch(it->validTillMs, Qt::UTC), std::nullopt};
+    if (const QByteArray *kept = m_memory.object(key)) {
+        f.bytes = *kept;
+    } else {
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadOnly)) {  // removed behind our back
+            removeEntry(key, false);
+            return std::nullopt;
+        }
+        if (file.size() <= m_settings.maxMemoryFileBytes) {
+            f.bytes = file.readAll();
+            remember(key, *f.bytes);
+        }
     }
     touch(*it);
     return f;
 }
 
-bool TileDiskCache::isStale(const File &file) const { return file.validTill < m_clock.now(); }
+void TileDiskCache::remember(const QString &key, const QByteArray &bytes)
+{
+    if (bytes.size() <= m_settings.maxMemoryFileBytes)
+        m_memory.insert(key, new QByteArray(bytes), std::max<qsizetype>(1, bytes.size() / 1024));
+    else
+        m_memory.remove(key);
+}
+
+bool TileDiskCache::isStale(const File &file) const { return file.validTill.toMSecsSinceEpoch() < m_clock.nowEpochMs(); }
 
 int TileDiskCache::entryCount()
 {
@@ -167,6 +185,7 @@ void TileDiskCache::removeEntry(const QString &key, bool deleteFile)
         return;
     m_lru.erase(it->lru);
     m_entries.erase(it);
+    m_memory.remove(key);
     if (deleteFile)
         QFile::remove(filePathFor(key));
     scheduleSave(true);
@@ -235,6 +254,7 @@ bool TileDiskCache::put(const QString &key, const QByteArray &bytes, const QDate
         return false;
     }
     insertEntry(key, validTill.toMSecsSinceEpoch());
+    remember(key, bytes);
     return true;
 }
 
@@ -330,7 +350,8 @@ void TileDiskCache::onReplyFinished(const std::shared_ptr<Job> &job)
     }
     const qint64 validTill = validityFromHeaders(reply);
     insertEntry(job->key, validTill);
-    result.file = File{path, QDateTime::fromMSecsSinceEpoch(validTill, Qt::UTC)};
+    remember(job->key, bytes);
+    result.file = File{path, QDateTime::fromMSecsSinceEpoch(validTill, Qt::UTC), bytes};
     finishJob(job, result);
 }
 

@@ -5,6 +5,8 @@
 #include "core/data/services/tiles/shared_pending.h"
 #endif
 
+#include <QByteArray>
+#include <QCache>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -36,6 +38,10 @@ struct TileDiskCacheSettings {
     qint64 maxFileBytes = 32LL * 1024 * 1024;
     qint64 defaultValidityMs = 7LL * 24 * 3600 * 1000;  // upstream answers without max-age
     qint64 indexSaveDelayMs = 500;
+    // Small files are also kept in memory, up to this many bytes in all, so that a hot tile
+    // is answered without touching the file system.
+    qint64 memoryBytes = 64LL * 1024 * 1024;
+    qint64 maxMemoryFileBytes = 1024 * 1024;
     // Whether a download may follow a redirect to this URL; none follows without it.
     std::function<bool(const QUrl &)> allowRedirect;
 };
@@ -58,6 +64,7 @@ public:
     struct File {
         QString path;
         QDateTime validTill;
+        std::optional<QByteArray> bytes;  // the whole file, when it is small
     };
     struct FetchResult {
         std::optional<File> file;
@@ -70,7 +77,7 @@ public:
                   QObject *parent = nullptr);
     ~TileDiskCache() override;  // fails every download still running
 
-    // The entry's file, when there is one and its file exists; marks it used.
+    // The entry's file, when there is one and its file can be read; marks it used.
     std::optional<File> lookup(const QString &key);
     bool isStale(const File &file) const;
 
@@ -98,6 +105,7 @@ private:
     void ensureLoaded();
     void loadIndex();
     void touch(Entry &entry);
+    void remember(const QString &key, const QByteArray &bytes);
     void insertEntry(const QString &key, qint64 validTillMs);
     void removeEntry(const QString &key, bool deleteFile);
     void evict();
@@ -117,6 +125,7 @@ private:
     bool m_loaded = false;
     QHash<QString, Entry> m_entries;
     std::list<QString> m_lru;
+    QCache<QString, QByteArray> m_memory;  // cost in kB
     std::deque<std::shared_ptr<Job>> m_queue;
     QList<std::shared_ptr<Job>> m_active;
     std::unique_ptr<ClockTimer> m_saveTimer;

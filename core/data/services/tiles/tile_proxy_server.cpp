@@ -84,6 +84,17 @@ HttpResponse derivedBytes(const QByteArray &bytes)
     return r;
 }
 
+// A cached file: from memory when the cache holds it there, else streamed from its file.
+HttpResponse cachedFile(const TileDiskCache::File &file, HttpResponse::Headers headers)
+{
+    if (!file.bytes)
+        return HttpResponse::file(file.path, std::move(headers));
+    HttpResponse r;
+    r.headers = std::move(headers);
+    r.body = *file.bytes;
+    return r;
+}
+
 HttpResponse serviceUnavailable()
 {
     HttpResponse r = HttpResponse::text(503, QStringLiteral("Service Unavailable: upstream tile fetch failed"));
@@ -270,6 +281,8 @@ QCoro::Task<std::optional<QByteArray>> TileProxyServer::sourceTileBytes(QUrl url
     const UpstreamFile upstream = co_await fetchUpstream(std::move(url), announce, timeoutMs);
     if (!*alive || !upstream.file)
         co_return std::nullopt;
+    if (upstream.file->bytes)
+        co_return *upstream.file->bytes;
     QFile file(upstream.file->path);
     if (!file.open(QIODevice::ReadOnly))
         co_return std::nullopt;
@@ -329,7 +342,7 @@ QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
             co_return HttpResponse::text(204, QString());
         co_return serviceUnavailable();
     }
-    co_return HttpResponse::file(file.file->path, upstreamHeaders(ext, file.stale));
+    co_return cachedFile(*file.file, upstreamHeaders(ext, file.stale));
 }
 
 QCoro::Task<HttpResponse> TileProxyServer::handleTerrainDem(HttpRequest request)
@@ -354,7 +367,7 @@ QCoro::Task<HttpResponse> TileProxyServer::serveDerived(QString key, QUrl source
     // Derived tiles depend only on their source bytes, so a cached one is answered whatever its age.
     const auto cached = m_cache->lookup(key);
     if (cached)
-        co_return HttpResponse::file(cached->path, derivedHeaders());
+        co_return cachedFile(*cached, derivedHeaders());
     auto production = m_inFlightTranscodes.value(key);
     if (!production) {
         production = Production::create();
@@ -445,7 +458,7 @@ QCoro::Task<HttpResponse> TileProxyServer::handleProductivity(HttpRequest reques
     // Productivity tiles follow dated sources that can change: past its validity end one is made again.
     const auto cached = m_cache->lookup(key);
     if (cached && !m_cache->isStale(*cached))
-        co_return HttpResponse::file(cached->path, derivedHeaders());
+        co_return cachedFile(*cached, derivedHeaders());
 
     const QString pendingKey = QStringLiteral("productivity:") + key;
     auto rendering = m_inFlightProductivity.value(pendingKey);

@@ -46,6 +46,10 @@ public:
 // port and in-flight count, checks its health at once and every 4 s while the application is
 // in the foreground, and replaces a server that fails a check with a new one on a new port.
 //
+// The worker's event loop answers about twice as many requests on Qt's own event dispatcher as
+// on glib's: a process that wants that sets QT_NO_THREADED_GLIB=1 before it starts any thread
+// (the main thread keeps glib).
+//
 // States: stopped (no worker, port none) -> starting (worker started, at most 2 s for its
 // port) -> running (port set); restarting while a failed check stops and starts it again.
 class TileProxyService final : public QObject {
