@@ -314,24 +314,26 @@ QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
     const auto maskMin = parseReal(queryValue(request.query, u"maskMin"));
     const auto maskMax = parseReal(queryValue(request.query, u"maskMax"));
 
+    // Each production is set up in named values: g++ 12 destroys temporaries inside a
+    // co_await expression twice.
+    QString key;
+    Producer produce;
+    QString noTileText;
     if (decoder) {
-        const QString key = QStringLiteral("transcode://%1/v%2::%3")
-                                .arg(decoder->id(), QString::number(decoder->version()), upstreamKey);
-        co_return co_await serveDerived(
-            key, upstream, announce, [decoder](const QByteArray &png) { return decoder->transcode(png); },
-            QStringLiteral("No transcoded tile available"));
+        key = QStringLiteral("transcode://%1/v%2::%3").arg(decoder->id(), QString::number(decoder->version()), upstreamKey);
+        produce = [decoder](const QByteArray &png) { return decoder->transcode(png); };
+        noTileText = QStringLiteral("No transcoded tile available");
+    } else if (colorizer && maskMin && maskMax) {
+        key = QStringLiteral("colorize://%1/v%2/%3/%4::%5")
+                  .arg(colorizer->id(), QString::number(colorizer->version()), formatNumber(*maskMin),
+                       formatNumber(*maskMax), upstreamKey);
+        produce = [colorizer, lo = *maskMin, hi = *maskMax](const QByteArray &png) {
+            return colorizer->colorize(png, lo, hi);
+        };
+        noTileText = QStringLiteral("No colorized tile available");
     }
-    if (colorizer && maskMin && maskMax) {
-        const QString key = QStringLiteral("colorize://%1/v%2/%3/%4::%5")
-                                .arg(colorizer->id(), QString::number(colorizer->version()), formatNumber(*maskMin),
-                                     formatNumber(*maskMax), upstreamKey);
-        const double lo = *maskMin;
-        const double hi = *maskMax;
-        co_return co_await serveDerived(
-            key, upstream, announce,
-            [colorizer, lo, hi](const QByteArray &png) { return colorizer->colorize(png, lo, hi); },
-            QStringLiteral("No colorized tile available"));
-    }
+    if (produce)
+        co_return co_await serveDerived(key, upstream, announce, std::move(produce), noTileText);
 
     const auto alive = m_alive;
     const UpstreamFile file = co_await fetchUpstream(upstream, announce, m_config.upstreamTimeoutMs);
@@ -356,9 +358,10 @@ QCoro::Task<HttpResponse> TileProxyServer::handleTerrainDem(HttpRequest request)
     if (!m_config.allowList.allows(upstream))
         co_return badRequest(kHostNotAllowed);
     const bool announce = request.params[0] != QLatin1String("0");
-    co_return co_await serveDerived(QStringLiteral("terrain-dem://v1::") + upstream.toString(QUrl::FullyEncoded),
-                                    upstream, announce, &TerrainDemTileService::renderTile,
-                                    QStringLiteral("No terrain DEM tile available"));
+    const QString key = QStringLiteral("terrain-dem://v1::") + upstream.toString(QUrl::FullyEncoded);
+    Producer produce = &TerrainDemTileService::renderTile;
+    const QString noTileText = QStringLiteral("No terrain DEM tile available");
+    co_return co_await serveDerived(key, upstream, announce, std::move(produce), noTileText);
 }
 
 QCoro::Task<HttpResponse> TileProxyServer::serveDerived(QString key, QUrl source, bool announce, Producer produce,
@@ -368,18 +371,30 @@ QCoro::Task<HttpResponse> TileProxyServer::serveDerived(QString key, QUrl source
     const auto cached = m_cache->lookup(key);
     if (cached)
         co_return cachedFile(*cached, derivedHeaders());
-    auto production = m_inFlightTranscodes.value(key);
+    std::function<void(std::shared_ptr<Production>)> start =
+        [this, key, source, announce, produce = std::move(produce)](std::shared_ptr<Production> production) mutable {
+            auto task = produceDerived(std::move(production), key, source, announce, std::move(produce));
+            Q_UNUSED(task);
+        };
+    co_return co_await shareProduction(m_inFlightTranscodes, key, std::move(start), noTileText);
+}
+
+QCoro::Task<HttpResponse> TileProxyServer::shareProduction(QHash<QString, std::shared_ptr<Production>> &pending,
+                                                           QString key,
+                                                           std::function<void(std::shared_ptr<Production>)> start,
+                                                           QString noTileText)
+{
+    auto production = pending.value(key);
     if (!production) {
         production = Production::create();
-        m_inFlightTranscodes.insert(key, production);
-        auto task = produceDerived(production, key, source, announce, std::move(produce));
-        Q_UNUSED(task);
+        pending.insert(key, production);
+        start(production);
     }
     const auto alive = m_alive;
     const Produced produced = co_await awaitShared(production);
     if (!*alive)
-        co_return HttpResponse{};
-    removeIfSame(m_inFlightTranscodes, key, production.get());
+        co_return HttpResponse{};  // the map went with the server
+    removeIfSame(pending, key, production.get());
     if (!produced.failure.isEmpty())
         throw std::runtime_error(produced.failure.toStdString());
     if (!produced.bytes)
@@ -460,24 +475,15 @@ QCoro::Task<HttpResponse> TileProxyServer::handleProductivity(HttpRequest reques
     if (cached && !m_cache->isStale(*cached))
         co_return cachedFile(*cached, derivedHeaders());
 
+    const Tile tile = *coords;
+    std::function<void(std::shared_ptr<Production>)> start =
+        [this, key, mode, sources = std::move(sources), tile](std::shared_ptr<Production> rendering) mutable {
+            auto task = produceProductivity(std::move(rendering), key, mode, std::move(sources), tile);
+            Q_UNUSED(task);
+        };
     const QString pendingKey = QStringLiteral("productivity:") + key;
-    auto rendering = m_inFlightProductivity.value(pendingKey);
-    if (!rendering) {
-        rendering = Production::create();
-        m_inFlightProductivity.insert(pendingKey, rendering);
-        auto task = produceProductivity(rendering, key, mode, std::move(sources), *coords);
-        Q_UNUSED(task);
-    }
-    const auto alive = m_alive;
-    const Produced produced = co_await awaitShared(rendering);
-    if (!*alive)
-        co_return HttpResponse{};
-    removeIfSame(m_inFlightProductivity, pendingKey, rendering.get());
-    if (!produced.failure.isEmpty())
-        throw std::runtime_error(produced.failure.toStdString());
-    if (!produced.bytes)
-        co_return HttpResponse::text(404, QStringLiteral("No productivity data available"));
-    co_return derivedBytes(*produced.bytes);
+    const QString noTile = QStringLiteral("No productivity data available");
+    co_return co_await shareProduction(m_inFlightProductivity, pendingKey, std::move(start), noTile);
 }
 
 QCoro::Task<std::optional<QByteArray>> TileProxyServer::fetchProductivitySource(QPointer<TileProxyServer> self,

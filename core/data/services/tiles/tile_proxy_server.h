@@ -98,6 +98,11 @@ private:
 
     QCoro::Task<HttpResponse> serveDerived(QString key, QUrl source, bool announce, Producer produce,
                                            QString noTileText);
+    // Joins the production under key, or starts one with start; answers its tile, 404 with
+    // noTileText when there is none.
+    QCoro::Task<HttpResponse> shareProduction(QHash<QString, std::shared_ptr<Production>> &pending, QString key,
+                                              std::function<void(std::shared_ptr<Production>)> start,
+                                              QString noTileText);
     QCoro::Task<void> produceDerived(std::shared_ptr<Production> production, QString key, QUrl source,
                                      bool announce, Producer produce);
     struct Tile {

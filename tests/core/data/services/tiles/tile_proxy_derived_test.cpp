@@ -128,7 +128,7 @@ protected:
     QString target(const QString &extra = {}) const
     {
         QString t = QStringLiteral("/productivity/2/1/1.png?fish=yellowfin");
-        for (const QString source : {QStringLiteral("sst"), QStringLiteral("chl"), QStringLiteral("agg")})
+        for (const QString &source : {QStringLiteral("sst"), QStringLiteral("chl"), QStringLiteral("agg")})
             t += QStringLiteral("&%1=%2/%1/20260615/__Z__/__X__/__Y__.png").arg(source, upstream.baseUrl());
         return t + extra;
     }
