@@ -289,17 +289,26 @@ QCoro::Task<std::optional<QByteArray>> TileProxyServer::sourceTileBytes(QUrl url
     co_return file.readAll();
 }
 
+std::optional<HttpResponse> TileProxyServer::checkUpstreamTile(const HttpRequest &request, QUrl &upstream) const
+{
+    const auto url = queryValue(request.query, u"url");
+    if (!url || url->isEmpty())
+        return badRequest(kMissingUrl);
+    if (!parseTileCoords<Tile>(request.params[0], request.params[1], request.params[2]))
+        return badRequest(kInvalidCoords);
+    upstream = QUrl(*url);
+    if (!m_config.allowList.allows(upstream))
+        return badRequest(kHostNotAllowed);
+    return std::nullopt;
+}
+
 QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
 {
     const QString &ext = request.params[3];
-    const auto url = queryValue(request.query, u"url");
-    if (!url || url->isEmpty())
-        co_return badRequest(kMissingUrl);
-    if (!parseTileCoords<Tile>(request.params[0], request.params[1], request.params[2]))
-        co_return badRequest(kInvalidCoords);
-    const QUrl upstream(*url);
-    if (!m_config.allowList.allows(upstream))
-        co_return badRequest(kHostNotAllowed);
+    QUrl upstream;
+    const std::optional<HttpResponse> refused = checkUpstreamTile(request, upstream);
+    if (refused)
+        co_return *refused;
     const bool announce = request.params[0] != QLatin1String("0");
     const QString upstreamKey = upstream.toString(QUrl::FullyEncoded);
 
@@ -349,14 +358,10 @@ QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
 
 QCoro::Task<HttpResponse> TileProxyServer::handleTerrainDem(HttpRequest request)
 {
-    const auto url = queryValue(request.query, u"url");
-    if (!url || url->isEmpty())
-        co_return badRequest(kMissingUrl);
-    if (!parseTileCoords<Tile>(request.params[0], request.params[1], request.params[2]))
-        co_return badRequest(kInvalidCoords);
-    const QUrl upstream(*url);
-    if (!m_config.allowList.allows(upstream))
-        co_return badRequest(kHostNotAllowed);
+    QUrl upstream;
+    const std::optional<HttpResponse> refused = checkUpstreamTile(request, upstream);
+    if (refused)
+        co_return *refused;
     const bool announce = request.params[0] != QLatin1String("0");
     const QString key = QStringLiteral("terrain-dem://v1::") + upstream.toString(QUrl::FullyEncoded);
     Producer produce = &TerrainDemTileService::renderTile;

@@ -84,6 +84,9 @@ private:
         int httpStatus = 0;
     };
 
+    // The 400 answer for a tile request without a url, with bad z/x/y or with a url whose host
+    // is not allowed; none, with upstream set, for a good one.
+    std::optional<HttpResponse> checkUpstreamTile(const HttpRequest &request, QUrl &upstream) const;
     QCoro::Task<HttpResponse> handleTiles(HttpRequest request);
     QCoro::Task<HttpResponse> handleTerrainDem(HttpRequest request);
     QCoro::Task<HttpResponse> handleProductivity(HttpRequest request);
