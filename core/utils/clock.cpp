@@ -50,6 +50,7 @@ SystemClock::SystemClock() { processTimer(); }
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 QDateTime SystemClock::nowUtc() const { return QDateTime::currentDateTimeUtc(); }
+qint64 SystemClock::nowEpochMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
 qint64 SystemClock::monotonicMs() const { return processTimer().elapsed(); }
 

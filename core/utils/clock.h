@@ -38,7 +38,8 @@ public:
     virtual qint64 monotonicMs() const = 0;     // milliseconds since an arbitrary start
     virtual std::unique_ptr<ClockTimer> createTimer() = 0;
 
-    qint64 nowEpochMs() const { return now().toMSecsSinceEpoch(); }
+    // now() in milliseconds since the epoch; the system clock answers without a time-zone lookup.
+    virtual qint64 nowEpochMs() const { return now().toMSecsSinceEpoch(); }
 
     // The process's real clock. Stateless, so sharing it hides no state.
     static Clock &system();
@@ -49,6 +50,7 @@ public:
     SystemClock();
     QDateTime now() const override;
     QDateTime nowUtc() const override;
+    qint64 nowEpochMs() const override;
     qint64 monotonicMs() const override;
     std::unique_ptr<ClockTimer> createTimer() override;
 };

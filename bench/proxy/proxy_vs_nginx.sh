@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Benchmark of the local tile proxy on loopback, in one run:
+#  1. cached pass-through: requests per second and p99 latency of the proxy answering a cached
+#     tile, against nginx serving the same file, under the same wrk load (64 connections);
+#     targets: at least 60% of nginx's rate and p99 under 10 ms;
+#  2. 100000 mixed requests (see mixed_requests.lua): the proxy's resident memory after a
+#     warm-up and after the run, which should stay flat.
+#
+# nginx runs one worker process by default, the same as the proxy's single server thread;
+# NGINX_WORKERS=auto compares against all cores.
+#
+# How to run (nginx and wrk are benchmark-only: apt-get install nginx wrk):
+#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+#   cmake --build build/release -j4 --target tile-proxy
+#   bench/proxy/proxy_vs_nginx.sh [path/to/tile-proxy]
+# Environment: DURATION (seconds per wrk run, 10), THREADS (wrk threads, 2), CONNECTIONS (64),
+# NGINX_WORKERS (1), REQUESTS (mixed requests, 100000).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+proxy_exe=${1:-$here/../../build/release/bin/tile-proxy}
+duration=${DURATION:-10}
+threads=${THREADS:-2}
+connections=${CONNECTIONS:-64}
+nginx_workers=${NGINX_WORKERS:-1}
+requests=${REQUESTS:-100000}
+
+for tool in nginx wrk python3 curl; do
+  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
+done
+[ -x "$proxy_exe" ] || { echo "no tile-proxy at $proxy_exe" >&2; exit 2; }
+
+work=$(mktemp -d)
+chmod 755 "$work"  # nginx workers may run as another user
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# A 256x256 RGBA tile of a typical data-tile size (smooth fields with some noise, sub filter)
+# and a terrain-RGB tile with heights below sea level.
+mkdir -p "$work/www"
+python3 - "$work/www" <<'PY'
+import os, random, struct, sys, zlib
+def png(path, pixel):
+    rows = b""
+    for y in range(256):
+        raw = b"".join(pixel(x, y) for x in range(256))
+        rows += b"\1" + bytes((raw[i] - (raw[i - 4] if i >= 4 else 0)) & 255 for i in range(len(raw)))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 256, 256, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+random.seed(7)
+png(os.path.join(sys.argv[1], "tile.png"),
+    lambda x, y: bytes(((x * 3 + y) // 4 & 255, (y * 5 + random.randrange(24)) // 4 & 255, 180, 255)))
+png(os.path.join(sys.argv[1], "terrain.png"), lambda x, y: bytes((1, x, y, 255)))
+PY
+
+nginx_port=$(free_port)
+cat > "$work/nginx.conf" <<CONF
+worker_processes $nginx_workers;
+daemon off;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 100000000;
+  types { image/png png; }
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+  }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" &
+pids+=($!)
+upstream="http://127.0.0.1:$nginx_port"
+for _ in $(seq 50); do curl -fs -o /dev/null "$upstream/tile.png" && break; sleep 0.1; done
+
+"$proxy_exe" --cache-dir "$work/cache" --allow-host "127.0.0.1:$nginx_port" > "$work/proxy.out" 2> "$work/proxy.err" &
+proxy_pid=$!
+pids+=($proxy_pid)
+for _ in $(seq 100); do grep -q '^port ' "$work/proxy.out" 2>/dev/null && break; sleep 0.1; done
+proxy_port=$(head -n1 "$work/proxy.out" | cut -d' ' -f2)
+proxy="http://127.0.0.1:$proxy_port"
+tile="$proxy/tiles/3/2/1.png?url=$upstream/tile.png"
+curl -fs -o "$work/via-proxy.png" "$tile"
+curl -fs -o "$work/via-proxy.png" "$tile"
+cmp -s "$work/via-proxy.png" "$work/www/tile.png" || { echo "proxy answered a different tile" >&2; exit 1; }
+
+# wrk prints "Requests/sec: N" and, with --latency, a line "99% X" (us, ms or s).
+run_wrk() {
+  wrk -t"$threads" -c"$connections" -d"${duration}s" --latency "$1" > "$work/wrk.out"
+  rps=$(awk '/^Requests\/sec:/ {print $2}' "$work/wrk.out")
+  p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/, "", v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/, "", v)} else if (v ~ /s$/) {sub(/s$/, "", v); v*=1000}; print v}' "$work/wrk.out")
+  errors=$(awk '/Non-2xx|Socket errors/ {print}' "$work/wrk.out")
+}
+
+run_wrk "$upstream/tile.png"
+nginx_rps=$rps nginx_p99=$p99
+[ -z "$errors" ] || echo "nginx: $errors"
+run_wrk "$tile"
+proxy_rps=$rps proxy_p99=$p99
+[ -z "$errors" ] || echo "proxy: $errors"
+
+ratio=$(python3 -c "print(f'{$proxy_rps / $nginx_rps * 100:.1f}')")
+size=$(stat -c %s "$work/www/tile.png")
+echo "cached pass-through, ${size}-byte tile, wrk -t$threads -c$connections -d${duration}s, nginx workers: $nginx_workers"
+printf '  nginx        %10.0f req/s   p99 %7.2f ms\n' "$nginx_rps" "$nginx_p99"
+printf '  tile proxy   %10.0f req/s   p99 %7.2f ms   (%s%% of nginx)\n' "$proxy_rps" "$proxy_p99" "$ratio"
+verdict=$(python3 -c "print('PASS' if $proxy_rps >= 0.6 * $nginx_rps and $proxy_p99 < 10 else 'FAIL')")
+echo "  target: >= 60% of nginx and p99 < 10 ms: $verdict"
+
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$proxy_pid/status"; }
+# Runs wrk with the mixed script in 5 s rounds until at least $1 requests were answered.
+mixed() {
+  local total=0 count
+  while [ "$total" -lt "$1" ]; do
+    UPSTREAM="$upstream" wrk -t"$threads" -c"$connections" -d5s -s "$here/mixed_requests.lua" "$proxy" > "$work/mixed.out"
+    count=$(awk '/requests in/ {print $1}' "$work/mixed.out")
+    [ "${count:-0}" -gt 0 ] || { echo "the proxy stopped answering" >&2; exit 1; }
+    total=$(( total + count ))
+  done
+  echo "$total"
+}
+warm=$(mixed 10000)
+before=$(rss_kb)
+done_requests=$(mixed "$requests")
+after=$(rss_kb)
+echo "mixed requests: warm-up $warm, then $done_requests"
+echo "  resident memory: ${before} kB after warm-up, ${after} kB after the run ($(( after - before )) kB change)"
