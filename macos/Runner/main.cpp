@@ -9,6 +9,10 @@
 
 int main(int argc, char **argv)
 {
+    // Worker threads (the tile proxy above all) run about twice as fast on Qt's own event
+    // dispatcher as on glib's; the main thread keeps glib for the desktop integration.
+    if (qEnvironmentVariableIsEmpty("QT_NO_THREADED_GLIB"))
+        qputenv("QT_NO_THREADED_GLIB", "1");
     // The chart's web view shares GL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qf::app::ReportingApplication app(argc, argv);
