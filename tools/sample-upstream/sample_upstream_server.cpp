@@ -98,8 +98,8 @@ void SampleUpstreamServer::serveNext(Connection &c)
     if (c.busy || !c.socket)
         return;
     const qsizetype end = c.buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (c.buffer.size() > kMaxHeaderBytes) {
+    if (end < 0 || end > kMaxHeaderBytes) {
+        if (end > kMaxHeaderBytes || c.buffer.size() > kMaxHeaderBytes) {
             c.busy = c.closeAfter = true;
             respond(c.socket, SampleAnswer::text(431, "Request header too large"), false);
         }

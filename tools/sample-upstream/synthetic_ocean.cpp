@@ -201,7 +201,7 @@ double chlorophyllOf(const Surface &s, double temperature, const SpherePoint &p,
 {
     const double absLat = std::abs(p.lat);
     double log10c = -1.35 + 1.0 * smoothstep(30, 60, absLat) + 0.45 * std::exp(-std::pow(p.lat / 4, 2))
-                    + 1.5 * std::exp(std::min(s.coast, 0.0) / 1.2)
+                    + 1.2 * std::exp(std::min(s.coast, 0.0) / 1.0)
                     + 0.5 * std::exp(-std::pow((temperature - 65) / 4, 2)) - 0.35 * s.eddy
                     + 0.15 * fbm(p, 3.0, 2, {11, 5, 2});
     if (!smoothed)
