@@ -49,6 +49,8 @@ SystemClock::SystemClock() { processTimer(); }
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
+QDateTime SystemClock::nowUtc() const { return QDateTime::currentDateTimeUtc(); }
+
 qint64 SystemClock::monotonicMs() const { return processTimer().elapsed(); }
 
 std::unique_ptr<ClockTimer> SystemClock::createTimer() { return std::make_unique<QtClockTimer>(); }

@@ -32,6 +32,9 @@ public:
     virtual ~Clock();
 
     virtual QDateTime now() const = 0;          // wall clock, in local time spec
+    // The same instant in UTC. The system clock answers it without the costly local-time
+    // conversion, for callers that stamp many values a second.
+    virtual QDateTime nowUtc() const { return now().toUTC(); }
     virtual qint64 monotonicMs() const = 0;     // milliseconds since an arbitrary start
     virtual std::unique_ptr<ClockTimer> createTimer() = 0;
 
@@ -45,6 +48,7 @@ class SystemClock final : public Clock {
 public:
     SystemClock();
     QDateTime now() const override;
+    QDateTime nowUtc() const override;
     qint64 monotonicMs() const override;
     std::unique_ptr<ClockTimer> createTimer() override;
 };

@@ -7,31 +7,53 @@
 #include <QNetworkReply>
 #include <QPointer>
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 
 namespace qf {
+
+namespace detail {
+
+ReplyWatch::ReplyWatch(QObject *reply)
+{
+    connect(static_cast<QNetworkReply *>(reply), &QNetworkReply::finished, this, &ReplyWatch::fire);
+    connect(reply, &QObject::destroyed, this, &ReplyWatch::fire);
+}
+
+void ReplyWatch::fire()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    Q_EMIT done();
+}
+
+}  // namespace detail
 
 QCoro::Task<HttpResult> httpExchange(QNetworkAccessManager &nam, QNetworkRequest request, QByteArray verb,
                                      QByteArray body, Clock &clock, qint64 timeoutMs)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> reply = nam.sendCustomRequest(request, verb, body);
+    auto watch = std::make_unique<detail::ReplyWatch>(reply.data());
     auto timer = clock.createTimer();
     timer->setSingleShot(true);
     bool timedOut = false;
-    QObject::connect(timer.get(), &ClockTimer::timeout, reply.data(), [&timedOut, reply] {
+    QObject::connect(timer.get(), &ClockTimer::timeout, watch.get(), [&timedOut, reply] {
         timedOut = true;
         if (reply)
             reply->abort();
     });
     timer->start(timeoutMs);
-    if (!reply->isFinished())
-        co_await qCoro(reply.data(), &QNetworkReply::finished);
+    if (!reply->isFinished() && !watch->isDone())
+        co_await qCoro(watch.get(), &detail::ReplyWatch::done);
     timer->stop();
 
     HttpResult r;
     r.timedOut = timedOut;
+    if (!reply) {
+        r.error = QStringLiteral("the request was cancelled");
+        co_return r;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && !timedOut) {
         r.status = status.toInt();

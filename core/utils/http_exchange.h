@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkRequest>
+#include <QObject>
 #include <QPair>
 #include <QString>
 
@@ -28,6 +29,22 @@ struct HttpResult {
     bool isTransportFailure() const { return status == 0; }
     bool ok() const { return status >= 200 && status < 300; }
 };
+
+namespace detail {
+// Signals once a reply finished or was destroyed (with its manager) before finishing.
+class ReplyWatch final : public QObject {
+    Q_OBJECT
+public:
+    explicit ReplyWatch(QObject *reply);
+    bool isDone() const { return m_done; }
+Q_SIGNALS:
+    void done();
+
+private:
+    void fire();
+    bool m_done = false;
+};
+}  // namespace detail
 
 // Sends one request and waits for the whole answer, aborting it after timeoutMs on the
 // caller's clock. The manager must outlive the exchange.

@@ -66,6 +66,8 @@ bool MemoryKeyValueStore::setValue(const QString &key, const Value &value)
 {
     if (m_failWrites)
         return false;
+    if (!m_values.contains(key))
+        m_order.append(key);
     m_values.insert(key, value);
     return true;
 }
@@ -74,10 +76,11 @@ bool MemoryKeyValueStore::remove(const QString &key)
 {
     if (m_failWrites)
         return false;
-    m_values.remove(key);
+    if (m_values.remove(key))
+        m_order.removeOne(key);
     return true;
 }
 
-QStringList MemoryKeyValueStore::keys() const { return m_values.keys(); }
+QStringList MemoryKeyValueStore::keys() const { return m_order; }
 
 }  // namespace qf

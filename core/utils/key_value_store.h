@@ -24,6 +24,7 @@ public:
     virtual std::optional<Value> value(const QString &key) const = 0;
     virtual bool setValue(const QString &key, const Value &value) = 0;
     virtual bool remove(const QString &key) = 0;
+    // In the order the keys were first written.
     virtual QStringList keys() const = 0;
 
     bool contains(const QString &key) const { return value(key).has_value(); }
@@ -54,6 +55,7 @@ public:
 
 private:
     QHash<QString, Value> m_values;
+    QStringList m_order;
     bool m_failWrites = false;
 };
 

@@ -129,7 +129,7 @@ bool SqliteKeyValueStore::load(QString *error)
                  "value)",
                  error))
         return false;
-    Statement s(m_db, "SELECT key, type, value FROM kv");
+    Statement s(m_db, "SELECT key, type, value FROM kv ORDER BY rowid");
     if (!s) {
         *error = lastError(m_db);
         return false;
@@ -139,8 +139,10 @@ bool SqliteKeyValueStore::load(QString *error)
         const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0));
         const QString key = QString::fromUtf8(k ? k : "");
         const int tag = sqlite3_column_int(s.stmt, 1);
-        if (auto v = readValue(s.stmt, tag, 2))
+        if (auto v = readValue(s.stmt, tag, 2)) {
             m_cache.insert(key, *v);
+            m_order.append(key);
+        }
         else
             qDebug().noquote() << "key-value store: value of" << key << "cannot be read; skipped";
     }
@@ -195,6 +197,8 @@ bool SqliteKeyValueStore::setValue(const QString &key, const Value &value)
         qWarning().noquote() << "key-value store: write of" << key << "failed:" << lastError(m_db);
         return false;
     }
+    if (!m_cache.contains(key))
+        m_order.append(key);
     m_cache.insert(key, value);
     return true;
 }
@@ -210,10 +214,11 @@ bool SqliteKeyValueStore::remove(const QString &key)
         qWarning().noquote() << "key-value store: removal of" << key << "failed:" << lastError(m_db);
         return false;
     }
-    m_cache.remove(key);
+    if (m_cache.remove(key))
+        m_order.removeOne(key);
     return true;
 }
 
-QStringList SqliteKeyValueStore::keys() const { return m_cache.keys(); }
+QStringList SqliteKeyValueStore::keys() const { return m_order; }
 
 }  // namespace qf

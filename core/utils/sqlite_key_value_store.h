@@ -37,6 +37,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, Value> m_cache;
+    QStringList m_order;  // keys in the order they were first written, stable across restarts
 };
 
 }  // namespace qf

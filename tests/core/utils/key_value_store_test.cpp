@@ -55,7 +55,7 @@ TEST(KeyValueStore, KeepsExactKeysAndTypesAcrossReopen)
     ASSERT_TRUE(s);
     expectAllTypes(*s);
     EXPECT_FALSE(s->contains(QStringLiteral("gone")));
-    EXPECT_EQ(s->keys().size(), kOddKeys.size());
+    EXPECT_EQ(s->keys(), kOddKeys);  // first-write order survives the restart
 
     qf::MemoryKeyValueStore m;
     writeAllTypes(m);

@@ -26,8 +26,9 @@ QCoro::Task<void> sleepOn(Clock &clock, qint64 ms)
 }  // namespace
 
 OfflineHttpClient::OfflineHttpClient(KeyValueStore &store, Clock &clock, QUrl endpoint, QByteArray credential,
-                                     QObject *parent)
-    : QObject(parent), m_store(store), m_clock(clock), m_endpoint(std::move(endpoint)), m_credential(std::move(credential))
+                                     Clock *exchangeClock, QObject *parent)
+    : QObject(parent), m_store(store), m_clock(clock), m_exchangeClock(exchangeClock ? *exchangeClock : clock),
+      m_endpoint(std::move(endpoint)), m_credential(std::move(credential))
 {
     m_periodic = m_clock.createTimer();
     connect(m_periodic.get(), &ClockTimer::timeout, this, [this] { flush(); });
@@ -55,7 +56,7 @@ QCoro::Task<HttpResult> OfflineHttpClient::send(QByteArray body)
     if (m_closed) {
         r.error = QStringLiteral("client closed");
     } else {
-        r = co_await httpExchange(m_nam, exportRequest(), "POST", body, m_clock, kSendTimeoutMs);
+        r = co_await httpExchange(m_nam, exportRequest(), "POST", body, m_exchangeClock, kSendTimeoutMs);
     }
     if (!self)
         co_return r;
@@ -100,7 +101,7 @@ QCoro::Task<void> OfflineHttpClient::flush()
             continue;  // unreadable entries stay
         // The stored "uri" is not trusted: a queued payload only ever goes to our collector.
         const QByteArray body = QByteArray::fromBase64((*json)[u"body"].toString().toLatin1());
-        const HttpResult r = co_await httpExchange(m_nam, exportRequest(), "POST", body, m_clock, kSendTimeoutMs);
+        const HttpResult r = co_await httpExchange(m_nam, exportRequest(), "POST", body, m_exchangeClock, kSendTimeoutMs);
         if (!self)
             co_return;
         const bool refusedForGood = r.status >= 400 && r.status < 500 && r.status != 408 && r.status != 429;

@@ -35,8 +35,10 @@ public:
     static constexpr qint64 kFlushIntervalMs = 30000;
     static constexpr qint64 kFirstFlushMs = 5000;
 
+    // clock drives the flush timers; exchangeClock the per-request time-outs (the same clock
+    // unless a test moves timers by hand while real requests run).
     OfflineHttpClient(KeyValueStore &store, Clock &clock, QUrl endpoint, QByteArray credential,
-                      QObject *parent = nullptr);
+                      Clock *exchangeClock = nullptr, QObject *parent = nullptr);
     ~OfflineHttpClient() override;
 
     QCoro::Task<HttpResult> send(QByteArray body);
@@ -50,8 +52,11 @@ private:
 
     KeyValueStore &m_store;
     Clock &m_clock;
+    Clock &m_exchangeClock;
     const QUrl m_endpoint;
     const QByteArray m_credential;
+    // Declared after the fields above: a send cancelled while the manager is destroyed still
+    // reads them on its way out.
     QNetworkAccessManager m_nam;
     std::unique_ptr<ClockTimer> m_periodic;
     std::unique_ptr<ClockTimer> m_first;

@@ -77,6 +77,17 @@ bool suppressed(QHash<QString, qint64> &recent, const QString &key, qint64 windo
 
 QString clip(const QString &s) { return s.size() > 512 ? s.left(512) : s; }
 
+// The link's port, baud rate and host kind, each only when it says something.
+void appendEndpoint(QList<SpanAttribute> &a, int port, std::optional<int> baudRate, const QString &hostKind)
+{
+    if (port > 0)
+        a.append({QStringLiteral("instruments.port"), std::int64_t(port)});
+    if (baudRate && *baudRate > 0)
+        a.append({QStringLiteral("instruments.baud_rate"), std::int64_t(*baudRate)});
+    if (!hostKind.isEmpty())
+        a.append({QStringLiteral("instruments.host_kind"), hostKind});
+}
+
 QString demangled(const std::type_info &t)
 {
     int status = 0;
@@ -136,7 +147,8 @@ QCoro::Task<void> TelemetryService::init(TelemetryConfig config)
         qDebug().noquote() << "telemetry: no collector credential configured; spans are not exported";
         processors.push_back(std::make_unique<DiscardingSpanProcessor>());
     } else {
-        s.client = std::make_unique<OfflineHttpClient>(*config.store, *s.clock, config.endpoint, config.credential);
+        s.client = std::make_unique<OfflineHttpClient>(*config.store, *s.clock, config.endpoint, config.credential,
+                                                       config.networkClock);
         auto exporter = std::make_unique<OtlpTraceExporter>(*s.client, *s.clock, QString::fromLatin1(kTracerName));
         processors.push_back(std::make_unique<BatchSpanProcessor>(std::move(exporter), *s.clock));
     }
@@ -296,18 +308,13 @@ void TelemetryService::trackInstrumentsConnect(const InstrumentsConnectEvent &e)
     QList<SpanAttribute> a = {{QStringLiteral("instruments.transport"), e.transport},
                               {QStringLiteral("instruments.outcome"), e.outcome},
                               {QStringLiteral("instruments.duration_ms"), std::int64_t(e.durationMs)}};
-    if (e.port > 0)
-        a.append({QStringLiteral("instruments.port"), std::int64_t(e.port)});
-    if (e.baudRate && *e.baudRate > 0)
-        a.append({QStringLiteral("instruments.baud_rate"), std::int64_t(*e.baudRate)});
-    if (!e.hostKind.isEmpty())
-        a.append({QStringLiteral("instruments.host_kind"), e.hostKind});
+    appendEndpoint(a, e.port, e.baudRate, e.hostKind);
     const bool hasError = e.error && !e.error->isEmpty();
     if (hasError)
         a.append({QStringLiteral("instruments.error"), clip(*e.error)});
     const bool failed = e.outcome == QLatin1String("error") || e.outcome == QLatin1String("invalid_endpoint");
     recordSimple(QStringLiteral("instruments.connect"), a,
-                 failed ? std::pair{SpanStatusCode::error, e.error ? *e.error : e.outcome}
+                 failed ? std::pair{SpanStatusCode::error, hasError ? *e.error : e.outcome}
                         : std::pair{SpanStatusCode::ok, QString()});
 }
 
@@ -337,12 +344,7 @@ void TelemetryService::trackInstrumentsSource(const InstrumentsSourceEvent &e)
                               {QStringLiteral("instruments.provides"), e.provides.join(QLatin1Char(','))}};
     if (e.connectionChanged)
         a.append({QStringLiteral("instruments.connection_changed"), *e.connectionChanged});
-    if (e.port > 0)
-        a.append({QStringLiteral("instruments.port"), std::int64_t(e.port)});
-    if (e.baudRate && *e.baudRate > 0)
-        a.append({QStringLiteral("instruments.baud_rate"), std::int64_t(*e.baudRate)});
-    if (!e.hostKind.isEmpty())
-        a.append({QStringLiteral("instruments.host_kind"), e.hostKind});
+    appendEndpoint(a, e.port, e.baudRate, e.hostKind);
     recordSimple(QStringLiteral("instruments.source"), a, std::pair{SpanStatusCode::ok, QString()});
 }
 

@@ -22,6 +22,7 @@ class KeyValueStore;
 struct TelemetryConfig {
     KeyValueStore *store = nullptr;
     Clock *clock = nullptr;
+    Clock *networkClock = nullptr;  // request time-outs; the clock above when null
     QUrl endpoint;          // the collector's "/otlp/v1/traces" URL
     QByteArray credential;  // Base64 of the Basic credential
     QString locale;

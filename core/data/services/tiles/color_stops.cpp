@@ -28,6 +28,19 @@ std::vector<ColorStop> evenStops(std::span<const Rgb> colors, double min, double
     return stops;
 }
 
+namespace {
+
+Rgb blend(const ColorStop &a, const ColorStop &b, double x)
+{
+    const double t = (x - a.value) / (b.value - a.value);
+    const auto channel = [t](std::uint8_t from, std::uint8_t to) {
+        return static_cast<std::uint8_t>(std::round(from + (to - from) * t));
+    };
+    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
+}
+
+}  // namespace
+
 Rgb colorAt(const std::vector<ColorStop> &stops, double x)
 {
     if (stops.empty())
@@ -42,13 +55,22 @@ Rgb colorAt(const std::vector<ColorStop> &stops, double x)
     // below x, so no earlier pair can hold it.
     const auto it = std::lower_bound(stops.begin() + 1, stops.end(), x,
                                      [](const ColorStop &s, double v) { return s.value < v; });
-    const ColorStop &b = *it;
-    const ColorStop &a = *(it - 1);
-    const double t = (x - a.value) / (b.value - a.value);
-    const auto channel = [t](std::uint8_t from, std::uint8_t to) {
-        return static_cast<std::uint8_t>(std::round(from + (to - from) * t));
-    };
-    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
+    return blend(*(it - 1), *it, x);
+}
+
+Rgb evenColorAt(const std::vector<ColorStop> &stops, double min, double max, double x)
+{
+    const std::size_t n = stops.size();
+    if (n < 2 || !(x > stops.front().value) || !(x < stops.back().value))
+        return colorAt(stops, x);
+    // Guess the closing stop j (the first with value >= x), then step to the exact one.
+    std::size_t j = std::size_t(std::clamp((x - min) / (max - min) * double(n - 1), 0.0,
+                                           double(n - 2))) + 1;
+    while (j > 1 && stops[j - 1].value >= x)
+        --j;
+    while (j < n - 1 && stops[j].value < x)
+        ++j;
+    return blend(stops[j - 1], stops[j], x);
 }
 
 }  // namespace qf::color_stops

@@ -23,4 +23,8 @@ std::vector<ColorStop> evenStops(std::span<const Rgb> colors, double min, double
 // (128, 128, 128) without stops. NaN x falls between no pair and gives the last colour.
 Rgb colorAt(const std::vector<ColorStop> &stops, double x);
 
+// colorAt for stops made by evenStops over [min, max]: the pair is found by arithmetic and
+// then checked against the stops, so the colour is exactly colorAt's.
+Rgb evenColorAt(const std::vector<ColorStop> &stops, double min, double max, double x);
+
 }  // namespace qf::color_stops

@@ -116,6 +116,27 @@ struct TileDecoder::Tables {
     }
 };
 
+namespace {
+
+// A clear image of the source's size in which paint(entry, pixel) fills every pixel whose
+// palette entry (entryOf) is known.
+template <typename EntryOf, typename Paint>
+RgbaImage paintEntries(EntryOf entryOf, const RgbaImage &source, Paint paint)
+{
+    RgbaImage out = RgbaImage::transparent(source.width, source.height);
+    const std::size_t count = out.pixels.size() / 4;
+    const std::uint8_t *src = source.pixels.data();
+    std::uint8_t *dst = out.pixels.data();
+    for (std::size_t i = 0; i < count; ++i, src += 4, dst += 4) {
+        const std::int16_t e = entryOf(src);
+        if (e != kNoEntry)
+            paint(e, dst);
+    }
+    return out;
+}
+
+}  // namespace
+
 TileDecoder::TileDecoder(std::unique_ptr<const Tables> tables) : m_tables(std::move(tables)) {}
 TileDecoder::~TileDecoder() = default;
 
@@ -208,22 +229,15 @@ std::optional<QByteArray> TileDecoder::transcode(const QByteArrayView png) const
     auto source = decodeTilePng(png);
     if (!source || !(t.max - t.min > 0))
         return std::nullopt;
-    RgbaImage out = RgbaImage::transparent(source->width, source->height);
-    const std::size_t count = out.pixels.size() / 4;
-    const std::uint8_t *src = source->pixels.data();
-    std::uint8_t *dst = out.pixels.data();
-    for (std::size_t i = 0; i < count; ++i, src += 4, dst += 4) {
-        const std::int16_t e = t.entryOf(src);
-        if (e == kNoEntry)
-            continue;
+    const auto entryOf = [&t](const std::uint8_t *px) { return t.entryOf(px); };
+    return encodePng(paintEntries(entryOf, *source, [&t](std::int16_t e, std::uint8_t *dst) {
         const std::int32_t code = t.code[std::size_t(e)];
         if (code < 0)
-            continue;
+            return;
         dst[0] = std::uint8_t(code >> 8);
         dst[1] = std::uint8_t(code & 255);
         dst[3] = 255;
-    }
-    return encodePng(out);
+    }));
 }
 
 std::optional<QByteArray> TileDecoder::colorize(const QByteArray &png, double maskMin,
@@ -255,21 +269,16 @@ std::optional<QByteArray> TileDecoder::colorize(const QByteArray &png, double ma
         paint[n] = {true, color_stops::colorAt(t.stops, t.min + pos * (t.max - t.min))};
     }
 
-    RgbaImage out = RgbaImage::transparent(source->width, source->height);
-    const std::size_t count = out.pixels.size() / 4;
-    const std::uint8_t *src = source->pixels.data();
-    std::uint8_t *dst = out.pixels.data();
-    for (std::size_t i = 0; i < count; ++i, src += 4, dst += 4) {
-        const std::int16_t e = t.entryOf(src);
-        if (e == kNoEntry || !paint[std::size_t(e)].visible)
-            continue;
+    const auto entryOf = [&t](const std::uint8_t *px) { return t.entryOf(px); };
+    return encodePng(paintEntries(entryOf, *source, [&paint](std::int16_t e, std::uint8_t *dst) {
+        if (!paint[std::size_t(e)].visible)
+            return;
         const Rgb c = paint[std::size_t(e)].rgb;
         dst[0] = c.r;
         dst[1] = c.g;
         dst[2] = c.b;
         dst[3] = 255;
-    }
-    return encodePng(out);
+    }));
 }
 
 std::optional<double> TileDecoder::decodePointValue(std::uint8_t r, std::uint8_t g, std::uint8_t,

@@ -5,6 +5,7 @@
 #include "core/data/services/tiles/rgba_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 
@@ -17,18 +18,21 @@ double identity(double x)
     return x;
 }
 
-// IEEE half precision from its high and low byte; infinities and NaN read as 0.
+// IEEE half precision from its high and low byte; infinities and NaN read as 0. Every finite
+// half is a double exactly, so the value is assembled from its bits.
 double halfFloat(std::uint8_t hi, std::uint8_t lo)
 {
-    const unsigned bits = unsigned(hi) << 8 | lo;
-    const double sign = (bits & 0x8000u) ? -1.0 : 1.0;
-    const int exponent = int((bits >> 10) & 0x1f);
-    const unsigned mantissa = bits & 0x3ffu;
-    if (exponent == 0)
-        return sign * std::ldexp(double(mantissa), -24);
+    const std::uint64_t bits = std::uint64_t(hi) << 8 | lo;
+    const std::uint64_t sign = bits >> 15;
+    const std::uint64_t exponent = (bits >> 10) & 0x1f;
+    const std::uint64_t mantissa = bits & 0x3ff;
     if (exponent == 31)
         return 0;
-    return sign * std::ldexp(1.0 + double(mantissa) / 1024, exponent - 15);
+    if (exponent == 0) {
+        const double v = double(mantissa) * 0x1p-24;
+        return sign ? -v : v;
+    }
+    return std::bit_cast<double>(sign << 63 | (exponent - 15 + 1023) << 52 | mantissa << 42);
 }
 
 constexpr std::array<Rgb, 9> kCurrentsRamp = {{
@@ -89,7 +93,7 @@ std::optional<QByteArray> Uint16TileColorizer::colorize(const QByteArray &png, d
             lastVisible = std::isfinite(e) && (m_saturated || !(e < lo || e > hi));
             if (lastVisible) {
                 const double t = std::clamp((e - lo) / window, 0.0, 1.0);
-                lastColor = color_stops::colorAt(m_stops, m_min + t * span);
+                lastColor = color_stops::evenColorAt(m_stops, m_min, m_max, m_min + t * span);
             }
         }
         if (lastVisible)
@@ -101,6 +105,53 @@ std::optional<QByteArray> Uint16TileColorizer::colorize(const QByteArray &png, d
 CurrentVelocityTileColorizer::CurrentVelocityTileColorizer()
     : m_stops(color_stops::evenStops(kCurrentsRamp, 0.0, 1.0))
 {
+    // The colour of t is constant over most of a fine grid of t, and that is cheap to prove:
+    // within one pair of stops every channel is monotonic in t, so equal colours at both ends of
+    // a cell (and the same pair) hold for the whole cell. Other cells take the exact path.
+    m_cells.resize(kSpeedCells);
+    Rgb lo = exactSpeedColor(0.0);
+    std::size_t loPair = pairOf(0.0);
+    for (int i = 0; i < kSpeedCells; ++i) {
+        const double t1 = double(i + 1) / kSpeedCells;
+        const Rgb hi = exactSpeedColor(t1);
+        const std::size_t hiPair = pairOf(t1);
+        m_cells[std::size_t(i)] = {lo == hi && loPair == hiPair && loPair != 0, lo};
+        lo = hi;
+        loPair = hiPair;
+    }
+}
+
+double CurrentVelocityTileColorizer::position(double t)
+{
+    return t == 1 ? 1.0 : (t == 0 ? 0.0 : std::pow(t, 0.4));
+}
+
+Rgb CurrentVelocityTileColorizer::exactSpeedColor(double t) const
+{
+    return color_stops::evenColorAt(m_stops, 0.0, 1.0, position(t));
+}
+
+// The index of the stop closing the pair that blends the colour of t; 0 at or outside the ends.
+std::size_t CurrentVelocityTileColorizer::pairOf(double t) const
+{
+    const double p = position(t);
+    if (!(p > m_stops.front().value) || !(p < m_stops.back().value))
+        return 0;
+    std::size_t j = 1;
+    while (m_stops[j].value < p)
+        ++j;
+    return j;
+}
+
+Rgb CurrentVelocityTileColorizer::speedColor(double t) const
+{
+    const double scaled = t * kSpeedCells;
+    if (scaled >= 0 && scaled < kSpeedCells) {
+        const Cell &cell = m_cells[std::size_t(scaled)];
+        if (cell.constant)
+            return cell.color;
+    }
+    return exactSpeedColor(t);
 }
 
 QString CurrentVelocityTileColorizer::id() const
@@ -139,8 +190,7 @@ std::optional<QByteArray> CurrentVelocityTileColorizer::colorize(const QByteArra
             lastVisible = std::isfinite(speed);
             if (lastVisible) {
                 const double t = std::clamp((speed - maskMin) / range, 0.0, 1.0);
-                const double p = t == 1 ? 1.0 : (t == 0 ? 0.0 : std::pow(t, 0.4));
-                lastColor = color_stops::colorAt(m_stops, p);
+                lastColor = speedColor(t);
             }
         }
         if (lastVisible)

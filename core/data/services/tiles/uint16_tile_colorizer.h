@@ -54,7 +54,18 @@ public:
                                        double maskMax) const override;
 
 private:
+    static constexpr int kSpeedCells = 4096;
+    struct Cell {
+        bool constant;
+        Rgb color;
+    };
+    static double position(double t);
+    Rgb exactSpeedColor(double t) const;
+    std::size_t pairOf(double t) const;
+    Rgb speedColor(double t) const;
+
     std::vector<ColorStop> m_stops;
+    std::vector<Cell> m_cells;  // by floor(t * kSpeedCells)
 };
 
 }  // namespace qf

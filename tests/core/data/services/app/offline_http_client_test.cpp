@@ -57,7 +57,7 @@ TEST(OfflineHttpClient, QueuesTransportFailuresAndDeliversThemAfterRestart)
         client.close();
     }
     // The next run of the application delivers the queue at its first flush, 5 s after start.
-    OfflineHttpClient client(store, clock, endpoint, "Y3JlZA==");
+    OfflineHttpClient client(store, clock, endpoint, "Y3JlZA==", &qf::Clock::system());
     EXPECT_TRUE(pump(clock, [&] { return collector.requestCount() == 2 && store.getStringList(kKey)->isEmpty(); }));
     ASSERT_EQ(collector.requestCount(), 2);
     EXPECT_EQ(collector.requests()[0].body, "first");

@@ -47,6 +47,7 @@ protected:
         qf::TelemetryConfig c;
         c.store = &store;
         c.clock = &clock;
+        c.networkClock = &qf::Clock::system();  // real requests keep real time-outs
         c.endpoint = QUrl(collector.baseUrl() + QStringLiteral("/otlp/v1/traces"));
         c.credential = QByteArray("dXNlcjpzZWNyZXQ=");
         c.locale = QStringLiteral("en_US");

@@ -34,7 +34,8 @@ QByteArray writePng(const RawPng &png)
     const int channels = png.colorType == 6 ? 4 : png.colorType == 4 ? 2 : png.colorType == 2 ? 3 : 1;
     const std::size_t stride = (std::size_t(png.width) * channels * png.bitDepth + 7) / 8;
     QByteArray filtered;
-    for (std::uint32_t y = 0; y < png.height; ++y) {
+    // Rows stop with the data, so a header may announce far more than is written.
+    for (std::uint32_t y = 0; y < png.height && qsizetype(y * stride) < png.rows.size(); ++y) {
         filtered.append('\0');
         filtered.append(png.rows.mid(qsizetype(y * stride), qsizetype(stride)));
     }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/data/services/tiles/color_stops.h"
 #include "core/data/services/tiles/tile_registries.h"
 #include "core/data/services/tiles/uint16_tile_colorizer.h"
 
@@ -182,6 +183,21 @@ TEST(Colorizers, RegistryIdentity)
     }
 }
 
+TEST(Colorizers, EvenStopLookupMatchesTheScan)
+{
+    const std::vector<Rgb> ramp = {{0, 0, 0}, {255, 10, 3}, {7, 200, 90}, {30, 30, 30}, {255, 255, 255}};
+    for (const auto &[min, max] : {std::pair{0.0, 1.0}, std::pair{-2.0, 2.0}, std::pair{0.6989700043360189, 3.0}}) {
+        const auto stops = color_stops::evenStops(ramp, min, max);
+        for (int i = -10; i <= 4010; ++i) {
+            const double x = min + (max - min) * i / 4000.0;
+            ASSERT_EQ(color_stops::evenColorAt(stops, min, max, x), color_stops::colorAt(stops, x)) << x;
+        }
+        for (const ColorStop &stop : stops)
+            EXPECT_EQ(color_stops::evenColorAt(stops, min, max, stop.value), (Rgb{stop.r, stop.g, stop.b}));
+    }
+    EXPECT_EQ(color_stops::colorAt({}, 0.5), (Rgb{128, 128, 128}));
+}
+
 TEST(Colorizers, SampledStops)
 {
     const auto &sstStops = kSstStopsFromLut();
@@ -248,6 +264,31 @@ TEST(Colorizers, PaintWindows)
         const auto out = colorizer->colorize(source, c.maskMin, c.maskMax);
         ASSERT_TRUE(out);
         EXPECT_EQ(test::pixelOf(*out, 255, 255), c.expected);
+    }
+}
+
+TEST(Colorizers, CurrentsMatchTheDirectFormulaForEveryHalf)
+{
+    // Pixel i carries the half-precision bits i as u (v = 0): every positive and negative half.
+    const RgbaImage source = test::tileImage([](int x, int y) {
+        const int bits = y * 256 + x;
+        return Px{std::uint8_t(bits >> 8), std::uint8_t(bits & 255), 0, 0};
+    });
+    const std::vector<Rgb> ramp = {{68, 1, 84}, {71, 44, 122}, {59, 81, 139}, {44, 113, 142}, {33, 144, 141},
+                                   {39, 173, 129}, {92, 200, 99}, {170, 220, 50}, {253, 231, 37}};
+    const auto stops = color_stops::evenStops(ramp, 0, 1);
+    for (const auto &[lo, hi] : {std::pair{0.0, 2.0}, std::pair{0.25, 0.5}, std::pair{-1.0, 30000.0}}) {
+        SCOPED_TRACE(lo);
+        const auto out = decodePng(*kTileColorizers.find(u"currents_speed")->colorize(*encodePng(source), lo, hi));
+        ASSERT_TRUE(out);
+        for (int bits = 1; bits < 65536; ++bits) {
+            const int e = bits >> 10 & 31, m = bits & 1023;
+            const double u = e == 31 ? 0 : (e == 0 ? std::ldexp(m, -24) : std::ldexp(1 + m / 1024.0, e - 15));
+            const double t = std::clamp(std::abs(u) - lo, 0.0, hi - lo) / (hi - lo);
+            const Rgb c = color_stops::colorAt(stops, t == 1 ? 1.0 : t == 0 ? 0.0 : std::pow(t, 0.4));
+            const std::uint8_t *p = out->pixel(bits % 256, bits / 256);
+            ASSERT_EQ((Px{p[0], p[1], p[2], p[3]}), (Px{c.r, c.g, c.b, 255})) << bits;
+        }
     }
 }
 

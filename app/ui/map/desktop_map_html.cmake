@@ -1,0 +1,15 @@
+target_sources(App PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_map_html.cpp ${CMAKE_CURRENT_LIST_DIR}/desktop_map_html.h)
+
+# The page's style sheet and script stay real files, embedded at build time.
+qt_add_resources(App "chart_page"
+  PREFIX "/qf/chart_page"
+  BASE ${CMAKE_CURRENT_LIST_DIR}/page
+  FILES
+    ${CMAKE_CURRENT_LIST_DIR}/page/chart_page.css
+    ${CMAKE_CURRENT_LIST_DIR}/page/chart_page_map.js
+    ${CMAKE_CURRENT_LIST_DIR}/page/chart_page_layers.js
+    ${CMAKE_CURRENT_LIST_DIR}/page/chart_page_camera.js
+    ${CMAKE_CURRENT_LIST_DIR}/page/chart_page_overlays.js
+    ${CMAKE_CURRENT_LIST_DIR}/page/chart_page_particles.js
+    ${CMAKE_CURRENT_LIST_DIR}/page/chart_page_events.js)
