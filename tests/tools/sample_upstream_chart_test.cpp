@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real map library, served by the sample upstream, draws the sample world in a real web view
-// that may reach nothing but loopback: base style with land, bathymetry, colour-mapped
-// temperature imagery, isotherms and zone lines. Writes the picture beside the build.
+// The chart page in a real web view that may reach nothing but loopback, with the map library,
+// base style and every tile from the sample upstream: land, bathymetry, terrain, zone lines,
+// colour-mapped temperature imagery and its isotherms. Writes the picture beside the build.
 #include "tools/sample-upstream/sample_upstream_server.h"
 
+#include "app/ui/map/desktop_map_html.h"
 #include "app/ui/map/loopback_request_interceptor.h"
 #include "tests/support/test_util.h"
 #include "tests/support/webview_util.h"
 
+#include <QDate>
 #include <QDir>
 #include <QImage>
 #include <QWebEnginePage>
@@ -22,36 +24,14 @@ namespace {
 
 using namespace qf;
 
-QString pageHtml(const QString &origin)
+// The chart page as the application builds it, every vendor and maker host on the sample upstream.
+// Without a proxy the page takes each backend template as it is.
+MapVendorSettings sampleSettings(const QString &origin)
 {
-    return QStringLiteral(R"(<!doctype html><html><head><meta charset="utf-8">
-<script src="%1/cdn/mapbox-gl-js/v3.26.0/mapbox-gl.js"></script>
-<link rel="stylesheet" href="%1/cdn/mapbox-gl-js/v3.26.0/mapbox-gl.css">
-<style>html, body, #map { margin: 0; width: 100%; height: 100%; background: #00021D; }</style>
-</head><body><div id="map"></div><script>
-window.__errors = [];
-const map = new mapboxgl.Map({container: 'map', accessToken: 'pk.test', style: '%1/style/base.json',
-  center: [-60, 32], zoom: 1.7, projection: 'globe', preserveDrawingBuffer: true, attributionControl: false});
-map.on('error', e => window.__errors.push(String((e.error && e.error.message) || e.type)));
-map.on('load', () => {
-  map.addSource('bathymetry', {type: 'raster', tiles: ['%1/bathymetry/{z}/{x}/{y}'], tileSize: 256, maxzoom: 14});
-  map.addLayer({id: 'bathymetry', type: 'raster', source: 'bathymetry'}, 'country-boundaries');
-  map.addSource('sst', {type: 'raster', tileSize: 256, maxzoom: 7, tiles: [
-    '%1/imagery/prod/tiles/{z}/{x}/{y}?layer=MUR_L4_Snapshot&date=2025-06-15&format=png&level=7']});
-  map.addLayer({id: 'sst', type: 'raster', source: 'sst'}, 'country-boundaries');
-  map.addSource('isotherms', {type: 'vector', maxzoom: 7,
-    tiles: ['%1/sst/20250615/contours_snapshot/{z}/{x}/{y}.pbf']});
-  map.addLayer({id: 'isotherms', type: 'line', source: 'isotherms', 'source-layer': 'contours',
-    paint: {'line-color': '#ffffff', 'line-opacity': 0.5}}, 'country-boundaries');
-  map.addSource('eez', {type: 'vector', maxzoom: 9,
-    tiles: ['%1/vendor/v4/offline.eez/{z}/{x}/{y}.mvt?access_token=pk.test']});
-  map.addLayer({id: 'eez', type: 'line', source: 'eez', 'source-layer': 'eez', paint: {'line-color': '#000000'}});
-  map.addLayer({id: 'eez_label', type: 'symbol', source: 'eez', 'source-layer': 'eez',
-    layout: {'symbol-placement': 'line', 'text-field': ['get', 'LINE_NAME']}});
-  map.once('idle', () => { window.__idle = true; });
-});
-</script></body></html>)")
-        .arg(origin);
+    return {origin + QStringLiteral("/cdn"),          QStringLiteral("pk.test"),
+            origin + QStringLiteral("/style/base.json"), origin + QStringLiteral("/bathymetry"),
+            origin + QStringLiteral("/depth-contours"),  origin + QStringLiteral("/terrain"),
+            origin + QStringLiteral("/vendor"),          QStringLiteral("offline.eez")};
 }
 
 TEST(SampleUpstreamChart, MapLibraryDrawsTheSampleWorldFromLoopbackOnly)
@@ -71,7 +51,24 @@ TEST(SampleUpstreamChart, MapLibraryDrawsTheSampleWorldFromLoopbackOnly)
     view.setPage(new QWebEnginePage(&profile, &view));
     view.resize(800, 600);
     view.show();
-    ASSERT_TRUE(test::loadHtml(*view.page(), pageHtml(server.origin()), QStringLiteral("http://127.0.0.1/")));
+    const QString origin = server.origin();
+    ASSERT_TRUE(test::loadHtml(*view.page(), buildDesktopMapHtml(QString(), sampleSettings(origin)),
+                               QStringLiteral("http://127.0.0.1/")));
+    const auto styled = test::evaluateUntil(
+        *view.page(), QStringLiteral("typeof map !== 'undefined' && map.loaded() && !!map.getLayer('bathymetry-layer')"),
+        [](const QVariant &v) { return v.toBool(); }, 120000);
+    ASSERT_TRUE(styled && styled->toBool()) << "the chart never set up its style";
+    // What the map view model asks for the temperature layer: palette imagery and its isotherms.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString script = QStringLiteral(
+        "window.__errors = []; map.on('error', e => window.__errors.push(String((e.error && e.error.message) || e.type)));"
+        "setDataRaster('%1/imagery/prod/tiles/{z}/{x}/{y}?layer=MUR_L4_Snapshot&date=%2&format=png&level=7', 7, true,"
+        " false, false);"
+        "setDataContours('%1/contour-api/prod/tiles/{z}/{x}/{y}?layer=MUR_L4_Snapshot&time=%2', null);"
+        "map.jumpTo({center: [-58, 28], zoom: 1.9});"
+        "map.once('idle', () => { window.__idle = true; }); true")
+                               .arg(origin, day);
+    ASSERT_TRUE(test::evaluate(*view.page(), script));
     const auto idle = test::evaluateUntil(*view.page(), QStringLiteral("window.__idle === true"),
                                           [](const QVariant &v) { return v.toBool(); }, 120000);
     ASSERT_TRUE(idle && idle->toBool()) << "the map never became idle";
@@ -79,28 +76,32 @@ TEST(SampleUpstreamChart, MapLibraryDrawsTheSampleWorldFromLoopbackOnly)
     ASSERT_TRUE(errors);
     EXPECT_EQ(errors->toString(), QStringLiteral("[]"));
 
-    for (const char *role : {"cdn", "style", "bathymetry", "imagery", "sst", "vendor"}) {
+    for (const char *role : {"cdn", "style", "bathymetry", "terrain", "imagery"}) {
         SCOPED_TRACE(role);
         EXPECT_GT(server.stats().byRole.value(QString::fromLatin1(role)), 0);
     }
 
-    const auto dataUrl = test::evaluate(*view.page(), QStringLiteral("map.getCanvas().toDataURL('image/png')"));
-    ASSERT_TRUE(dataUrl);
-    const QByteArray base64 = dataUrl->toString().section(QLatin1Char(','), 1).toLatin1();
-    const QImage picture = QImage::fromData(QByteArray::fromBase64(base64), "PNG");
+    // Idle comes before the last tiles are drawn over the terrain: wait for the picture itself.
+    QImage picture;
+    int warm = 0, cold = 0, land = 0, samples = 1;
+    const auto countColours = [&] {
+        picture = view.grab().toImage();
+        warm = cold = land = 0;
+        for (int y = 0; y < picture.height(); y += 2) {
+            for (int x = 0; x < picture.width(); x += 2) {
+                const QColor c = picture.pixelColor(x, y);
+                warm += c.red() > 200 && c.blue() < 60;
+                cold += c.blue() > 150 && c.red() < 80;
+                land += std::abs(c.red() - c.green()) < 20 && c.red() > 40 && c.red() < 110 && c.blue() < 110;
+            }
+        }
+        samples = (picture.width() / 2) * (picture.height() / 2);
+        return warm > samples / 50 && cold > samples / 200;
+    };
+    test::waitUntil(countColours, 30000);
     ASSERT_FALSE(picture.isNull());
     picture.save(QStringLiteral(QF_BINARY_DIR "/sample-upstream-chart.png"));
-    // Warm water in the palette's reds and yellows, cold water in its blues, land in its own grey-green.
-    int warm = 0, cold = 0, land = 0;
-    for (int y = 0; y < picture.height(); y += 2) {
-        for (int x = 0; x < picture.width(); x += 2) {
-            const QColor c = picture.pixelColor(x, y);
-            warm += c.red() > 200 && c.blue() < 60;
-            cold += c.blue() > 150 && c.red() < 80;
-            land += std::abs(c.red() - 0x2f) < 8 && std::abs(c.green() - 0x3a) < 8 && std::abs(c.blue() - 0x33) < 8;
-        }
-    }
-    const int samples = (picture.width() / 2) * (picture.height() / 2);
+    // Warm water in the palette's reds and yellows, cold water in its blues, land in grey-green.
     EXPECT_GT(warm, samples / 50);
     EXPECT_GT(cold, samples / 200);
     EXPECT_GT(land, samples / 100);

@@ -152,7 +152,7 @@ double eddyField(const SpherePoint &p, Day day)
             const int iy = cy + dy;
             std::uint64_t state = std::uint64_t(ix) * 0x9E37u + std::uint64_t(iy + 1000) * 0x85EBCA6Bu;
             const auto unit = [&state] { return double(splitMix(state) >> 11) / double(1ull << 53); };
-            if (unit() > 0.75)
+            if (unit() > 0.5)
                 continue;
             const double ex = (cx + dx + 0.15 + 0.7 * unit()) * kCell;
             const double ey = (iy + 0.15 + 0.7 * unit()) * kCell;
@@ -190,7 +190,7 @@ double frontF(double baseF) { return 5.0 * std::tanh((baseF - 65.0) / 1.3); }
 
 double temperatureOf(const Surface &s, const SpherePoint &p, bool smoothed)
 {
-    const double nearFront = 0.4 + 0.6 * std::exp(-std::pow((s.baseF - 65.0) / 9.0, 2));
+    const double nearFront = 0.2 + 0.8 * std::exp(-std::pow((s.baseF - 65.0) / 9.0, 2));
     double t = s.baseF + frontF(s.baseF) + 4.0 * s.eddy * nearFront;
     if (!smoothed)
         t += 0.35 * fbm(p, 14.0, 3, {3.1, 7.7, 1.3});
