@@ -184,6 +184,8 @@ TEST_F(TileProxyServerTest, StaleTileIsServedWhileOneRefreshRuns)
     EXPECT_EQ(during[0].headers.value("cache-control"), "max-age=1");
     const HttpResult again = get(target);  // the refresh is still waiting upstream
     EXPECT_EQ(again.body, "old");
+    // One refresh goes upstream; it may reach the upstream only after the answers above.
+    EXPECT_TRUE(waitUntil([&] { return upstream.requestCount() >= 2; }));
     EXPECT_EQ(upstream.requestCount(), 2);
 
     ASSERT_TRUE(waitUntil([&] { return server->inFlightCount() == 0; }));
