@@ -24,6 +24,7 @@ qf_setting(QF_HOST_CURRENTS "${_up}/currents" "Current velocities")
 qf_setting(QF_HOST_AGGREGATION "${_up}/aggregation" "Predator-aggregation index")
 qf_setting(QF_HOST_TERRAIN "${_up}/terrain" "Terrain-RGB elevation tiles")
 qf_setting(QF_HOST_IMAGERY "${_up}/imagery" "True-colour satellite imagery")
+qf_setting(QF_HOST_CONTOUR_API "${_up}/contour-api" "Contour vector tiles per imagery product")
 qf_setting(QF_HOST_BATHYMETRY "${_up}/bathymetry" "Bathymetry raster tiles")
 qf_setting(QF_HOST_DEPTH_CONTOURS "${_up}/depth-contours" "Depth-contour vector tiles")
 

@@ -22,5 +22,6 @@ QString decodeQueryComponent(QStringView component);
 
 // Encodes as JavaScript's encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ).
 QString encodeUriComponent(QStringView text);
+inline QString encodeUriComponent(const QString &text) { return encodeUriComponent(QStringView(text)); }
 
 }  // namespace qf

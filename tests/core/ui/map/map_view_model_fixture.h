@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/data/services/app/settings_view_model.h"
+#include "core/ui/map/annotation_view_model.h"
+#include "core/ui/map/map_view_model.h"
+#include "core/ui/map/range_mask_view_model.h"
+#include "core/ui/map/reticle_view_model.h"
+#include "core/ui/map/route_view_model.h"
+#include "core/utils/app_lifecycle.h"
+#include "core/utils/key_value_store.h"
+#include "tests/core/ui/map/recording_map_surface.h"
+#include "tests/support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace qf::test {
+
+// A MapViewModel over the real point and route view models (in memory) and a recording
+// surface. The callbacks, the availability probe and the read-outs write into the surface's
+// log too, so one log shows the order of everything the view model did.
+class MapViewModelFixture : public ::testing::Test {
+protected:
+    MapViewModelFixture();
+    ~MapViewModelFixture() override;
+
+    MapViewModel &create();
+    // Binds the surface and lets the page report its style loaded; then the next turn's pushes.
+    void ready();
+    void settle();  // runs posted work and every pending timer
+    void camera(double lng, double lat, double zoom, double pitch = 0);
+    MapAnnotation point(double lat, double lng, const QString &title = QStringLiteral("P"));
+    MapRoute route(std::initializer_list<std::pair<double, double>> latLngs);
+
+    FakeClock clock;
+    MemoryKeyValueStore store;
+    SettingsViewModel settings{store, QStringLiteral("en_GB")};
+    AnnotationViewModel points{store};
+    RouteViewModel routes{points, [](int n) { return QStringLiteral("Point %1").arg(n); }, settings, store, clock};
+    ReticleViewModel reticle;
+    ValueNotifier<bool> disclaimerVisible{false};
+    ValueNotifier<int> inFlight{0};
+    ValueNotifier<std::optional<int>> port;
+    AppLifecycle lifecycle;
+    RecordingMapSurface surface;
+    std::optional<QDateTime> probeAnswer;
+    std::unique_ptr<MapViewModel> vm;
+};
+
+}  // namespace qf::test
