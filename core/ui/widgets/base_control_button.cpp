@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/widgets/base_control_button.h"
+
+#include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/kit_paint.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qf {
+
+class BaseControlButton::Square final : public QWidget {
+public:
+    explicit Square(BaseControlButton *owner) : QWidget(owner), m_owner(owner)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ScaleContext ctx = ScaleContext::from(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fillColor(m_owner->m_params.isActive));
+        const double r = AppScale::of(ctx, 5);
+        p.drawRoundedRect(QRectF(rect()), r, r);
+        const auto &label = m_owner->m_params.label;
+        if (label) {
+            TextStyle s;
+            s.fontSize = AppScale::of(ctx, 16);
+            s.weight = 700;
+            s.color = Qt::white;
+            TextBlock::paint(p, QRectF(rect()), *label, s, Qt::AlignCenter, TextBlock::Mode::Elide);
+        } else {
+            const double size = AppScale::of(ctx, 30);
+            const QRectF icon(QPointF(width() / 2.0 - size / 2, height() / 2.0 - size / 2), QSizeF(size, size));
+            kitpaint::paintTintedIcon(p, m_owner->m_params.icon, icon, Qt::white);
+        }
+    }
+
+private:
+    BaseControlButton *m_owner;
+};
+
+BaseControlButton::BaseControlButton(const Params &params, QWidget *stack)
+    : MapButtonHalo(stack), m_params(params)
+{
+    m_square = new Square(this);
+    setPadding(QMargins(kHaloBand, kHaloBand, kHaloBand, kHaloBand));
+    setChild(m_square);
+    setOnTap(m_params.onTap);
+    if (stack)
+        stack->installEventFilter(this);
+    place();
+}
+
+QColor BaseControlButton::fillColor(bool active)
+{
+    return QColor::fromRgba(active ? 0xE6043484 : 0xE6000000);
+}
+
+void BaseControlButton::setActive(bool active)
+{
+    if (active == m_params.isActive)
+        return;
+    m_params.isActive = active;
+    m_square->update();
+}
+
+void BaseControlButton::setLabel(const std::optional<QString> &label)
+{
+    m_params.label = label;
+    m_square->update();
+}
+
+void BaseControlButton::setOnTapAction(std::function<void()> onTap)
+{
+    m_params.onTap = onTap;
+    setOnTap(std::move(onTap));
+}
+
+void BaseControlButton::place()
+{
+    QWidget *stack = parentWidget();
+    const ScaleContext ctx = ScaleContext::from(stack ? stack : this);
+    const int side = int(std::lround(AppScale::of(ctx, 40)));
+    int x = 0;
+    if (m_params.left)
+        x = int(std::lround(*m_params.left));
+    else if (m_params.right && stack)
+        x = stack->width() - int(std::lround(*m_params.right)) - side;
+    setBoxGeometry(QRect(x, int(std::lround(m_params.top)), side, side));
+}
+
+bool BaseControlButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return MapButtonHalo::eventFilter(watched, event);
+}
+
+}  // namespace qf

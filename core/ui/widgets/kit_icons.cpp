@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/widgets/kit_icons.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <functional>
+
+namespace qf::kiticons {
+
+namespace {
+
+using Draw = std::function<void(QPainter &)>;
+
+// Draws on a 24 by 24 grid scaled into the requested rectangle.
+class PathIconEngine final : public QIconEngine {
+public:
+    explicit PathIconEngine(Draw draw) : m_draw(std::move(draw)) {}
+
+    void paint(QPainter *p, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->translate(rect.topLeft());
+        p->scale(rect.width() / 24.0, rect.height() / 24.0);
+        m_draw(*p);
+        p->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+
+    QIconEngine *clone() const override { return new PathIconEngine(m_draw); }
+
+private:
+    Draw m_draw;
+};
+
+QIcon make(Draw d) { return QIcon(new PathIconEngine(std::move(d))); }
+
+QPen strokePen(double width)
+{
+    QPen pen(Qt::black, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+}  // namespace
+
+QIcon menu()
+{
+    return make([](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (double y : {6.0, 11.0, 16.0})
+            p.drawRect(QRectF(3, y, 18, 2));
+    });
+}
+
+QIcon expandMore()
+{
+    return make([](QPainter &p) {
+        p.setPen(strokePen(2.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(7, 9.5), QPointF(12, 14.5), QPointF(17, 9.5)}));
+    });
+}
+
+QIcon arrowForward()
+{
+    return make([](QPainter &p) {
+        p.setPen(strokePen(2));
+        p.drawLine(QPointF(4.5, 12), QPointF(19, 12));
+        p.drawPolyline(QPolygonF({QPointF(12.5, 5.5), QPointF(19, 12), QPointF(12.5, 18.5)}));
+    });
+}
+
+QIcon speed()
+{
+    return make([](QPainter &p) {
+        p.setPen(strokePen(2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3, 5, 18, 18), 0 * 16, 180 * 16);
+        p.drawLine(QPointF(3, 14), QPointF(4.2, 14));
+        p.drawLine(QPointF(19.8, 14), QPointF(21, 14));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        QPainterPath needle;
+        needle.moveTo(10.6, 15.4);
+        needle.lineTo(16.8, 8.6);
+        needle.lineTo(13.4, 16.6);
+        needle.closeSubpath();
+        p.drawPath(needle);
+        p.drawEllipse(QPointF(12, 16), 2, 2);
+    });
+}
+
+QIcon navigation()
+{
+    return make([](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        QPainterPath arrow;
+        arrow.moveTo(12, 2);
+        arrow.lineTo(19.5, 20.3);
+        arrow.lineTo(12, 17);
+        arrow.lineTo(4.5, 20.3);
+        arrow.closeSubpath();
+        p.drawPath(arrow);
+    });
+}
+
+}  // namespace qf::kiticons

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QIcon>
+
+// Vector icons of the kit, drawn in black on a 24-unit grid; widgets tint them when painting.
+namespace qf::kiticons {
+
+QIcon menu();
+QIcon expandMore();    // downward chevron, rounded
+QIcon arrowForward();
+QIcon speed();         // speedometer
+QIcon navigation();    // navigation arrow
+
+}  // namespace qf::kiticons

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/widgets/sidebar_nav_item.h"
+
+#include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/kit_paint.h"
+#include "core/ui/widgets/kit_palette.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qf {
+
+SidebarNavItem::SidebarNavItem(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(m_params.title);
+}
+
+void SidebarNavItem::setSelected(bool selected)
+{
+    if (selected == m_params.selected)
+        return;
+    m_params.selected = selected;
+    update();
+}
+
+QSize SidebarNavItem::sizeHint() const
+{
+    const ScaleContext ctx = ScaleContext::from(this);
+    const QMarginsF pad = AppScale::navItemPadding(ctx);
+    double textH = AppScale::navTitle(ctx, false).lineHeight();
+    if (m_params.subtitle)
+        textH += AppScale::navSubtitle(ctx, false).lineHeight();
+    const double h = std::max(textH, m_params.icon.isNull() ? 0.0 : AppScale::navIconSize(ctx));
+    const double titleW = TextBlock::measure(m_params.title, AppScale::navTitle(ctx, false), 1e6,
+                                             TextBlock::Mode::Elide).width();
+    const double iconW = m_params.icon.isNull() ? 0 : AppScale::navIconSize(ctx) + AppScale::navIconGap(ctx);
+    return QSizeF(pad.left() + iconW + titleW + pad.right(), pad.top() + h + pad.bottom()).toSize();
+}
+
+QSize SidebarNavItem::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void SidebarNavItem::paintEvent(QPaintEvent *)
+{
+    const ScaleContext ctx = ScaleContext::from(this);
+    const bool sel = m_params.selected;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double radius = AppScale::navRadius(ctx);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    if (sel) {
+        p.setBrush(palette::color(palette::kBrand));
+        p.drawRoundedRect(r, radius, radius);
+    }
+    if (m_pressed || m_hovered) {
+        // Pressed or hovered highlight, clipped to the corners.
+        const QColor hl = sel ? QColor(255, 255, 255, m_pressed ? 40 : 20) : QColor(0, 0, 0, m_pressed ? 25 : 10);
+        p.setBrush(hl);
+        p.drawRoundedRect(r, radius, radius);
+    }
+
+    const QMarginsF pad = AppScale::navItemPadding(ctx);
+    QRectF content = r.marginsRemoved(pad);
+    const QColor ink = sel ? QColor(Qt::white) : palette::color(palette::kInk);
+    if (!m_params.icon.isNull()) {
+        const double s = AppScale::navIconSize(ctx);
+        kitpaint::paintTintedIcon(p, m_params.icon, QRectF(content.left(), content.center().y() - s / 2, s, s), ink);
+        content.setLeft(content.left() + s + AppScale::navIconGap(ctx));
+    }
+    const TextStyle title = AppScale::navTitle(ctx, sel);
+    if (!m_params.subtitle) {
+        TextBlock::paint(p, content, m_params.title, title, Qt::AlignLeft | Qt::AlignVCenter, TextBlock::Mode::Elide);
+        return;
+    }
+    const TextStyle sub = AppScale::navSubtitle(ctx, sel);
+    const double th = title.lineHeight();
+    const double sh = sub.lineHeight();
+    const double top = content.top() + (content.height() - th - sh) / 2;
+    TextBlock::paint(p, QRectF(content.left(), top, content.width(), th), m_params.title, title,
+                     Qt::AlignLeft | Qt::AlignVCenter, TextBlock::Mode::Elide);
+    TextBlock::paint(p, QRectF(content.left(), top + th, content.width(), sh), *m_params.subtitle, sub,
+                     Qt::AlignLeft | Qt::AlignVCenter, TextBlock::Mode::Elide);
+}
+
+void SidebarNavItem::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(e);
+    m_pressed = true;
+    update();
+}
+
+void SidebarNavItem::mouseReleaseEvent(QMouseEvent *e)
+{
+    const bool was = m_pressed;
+    m_pressed = false;
+    update();
+    if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_params.onTap) {
+        const auto tap = m_params.onTap;
+        tap();
+    }
+}
+
+void SidebarNavItem::enterEvent(QEnterEvent *)
+{
+    m_hovered = true;
+    update();
+}
+
+void SidebarNavItem::leaveEvent(QEvent *)
+{
+    m_hovered = false;
+    update();
+}
+
+}  // namespace qf

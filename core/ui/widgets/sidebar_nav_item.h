@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace qf {
+
+// One entry of the navigation drawer and of the master-detail list: icon, title and an optional
+// one-line subtitle; brand-filled with white text when selected.
+class SidebarNavItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Params {
+        QString title;
+        std::optional<QString> subtitle;
+        QIcon icon;  // null: none
+        bool selected = false;
+        std::function<void()> onTap;
+    };
+
+    SidebarNavItem(Params params, QWidget *parent);
+
+    void setSelected(bool selected);
+    bool isSelected() const { return m_params.selected; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    Params m_params;
+    bool m_pressed = false;
+    bool m_hovered = false;
+};
+
+}  // namespace qf

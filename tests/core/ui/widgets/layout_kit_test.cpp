@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/widgets/app_card.h"
+#include "core/ui/widgets/expand_chevron.h"
+#include "core/ui/widgets/expandable_info_card.h"
+#include "core/ui/widgets/expandable_surface.h"
+#include "core/ui/widgets/faq_card.h"
+#include "core/ui/widgets/menu_button.h"
+#include "core/ui/widgets/pre_release_banner.h"
+#include "core/ui/widgets/primary_button.h"
+#include "core/ui/widgets/sidebar_nav_item.h"
+#include "core/ui/widgets/wide_split_view.h"
+
+#include "tests/support/test_util.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qf;
+
+TEST(AppCard, WithoutPaddingOrMarginTheChildSitsOnTheSurface)
+{
+    QWidget host;
+    auto *child = new QWidget;
+    AppCard card(child, &host);
+    card.resize(200, 100);
+    card.show();
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 200, 100));
+    AppCard spaced(new QWidget, &host, QMarginsF(0, 0, 0, 13.6), QMarginsF(10, 10, 10, 10));
+    spaced.resize(200, 100);
+    spaced.show();
+    EXPECT_EQ(spaced.child()->geometry(), QRect(10, 10, 180, 66));
+    EXPECT_EQ(spaced.cardRect(), QRectF(0, 0, 200, 100 - 13.6));
+}
+
+TEST(ExpandableInfoCard, RunsOnExpandedEachTimeItOpens)
+{
+    QWidget host;
+    int opened = 0;
+    ExpandableInfoCard card(new QWidget, nullptr, {new QWidget}, [&] { ++opened; }, &host);
+    EXPECT_FALSE(card.isExpanded());
+    card.toggle();
+    card.toggle();
+    card.toggle();
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(card.isExpanded());
+
+    ExpandableInfoCard quiet(new QWidget, nullptr, {}, nullptr, &host);
+    quiet.toggle();  // nothing to run, nothing breaks
+    EXPECT_TRUE(quiet.isExpanded());
+}
+
+TEST(FaqCard, ReportsItsIdWhenOpened)
+{
+    QWidget host;
+    QStringList reported;
+    FaqCard card({QStringLiteral("offline"), QStringLiteral("Does it work offline?"), QStringLiteral("Mostly.")},
+                 [&](const QString &id) { reported.append(id); }, &host);
+    card.toggle();
+    card.toggle();
+    EXPECT_EQ(reported, QStringList{QStringLiteral("offline")});
+}
+
+TEST(ExpandableSurface, BodyGrowsFromNothingAndTheChevronTurns)
+{
+    QWidget window;
+    auto *l = new QVBoxLayout(&window);
+    bool expanded = false;
+    ExpandChevron *chevron = nullptr;
+    ExpandableSurface *surface = nullptr;
+    ExpandableSurface::Params p;
+    p.onToggle = [&] {
+        expanded = !expanded;
+        surface->setExpanded(expanded);
+    };
+    p.headerBuilder = [&](QWidget *parent, ExpandChevron *c) {
+        chevron = c;
+        auto *h = new QWidget(parent);
+        h->setMinimumHeight(30);
+        c->setParent(h);
+        return h;
+    };
+    p.bodyBuilder = [](QWidget *parent) {
+        auto *b = new QWidget(parent);
+        b->setMinimumHeight(80);
+        return b;
+    };
+    surface = new ExpandableSurface(std::move(p), &window);
+    l->addWidget(surface);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(surface->bodyAreaHeight(), 0);
+    EXPECT_DOUBLE_EQ(chevron->turns(), 0.25);
+    QTest::mouseClick(surface->header(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(expanded);
+    EXPECT_TRUE(qf::test::waitUntil([&] { return surface->bodyAreaHeight() == 80 && chevron->turns() == 0; }));
+    surface->setExpanded(false);
+    EXPECT_TRUE(qf::test::waitUntil([&] { return surface->bodyAreaHeight() == 0 && chevron->turns() == 0.25; }));
+}
+
+TEST(PrimaryButton, DraggedAwayReturnsToFullSizeWithoutPressing)
+{
+    QWidget host;
+    int pressed = 0;
+    PrimaryButton b({.onPressed = [&] { ++pressed; }, .title = QStringLiteral("I understand")}, &host);
+    b.resize(200, 60);
+    host.show();
+    EXPECT_EQ(b.accessibleName(), QStringLiteral("I understand"));
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(qf::test::waitUntil([&] { return b.pressProgress() == 1.0; }));
+    EXPECT_NEAR(b.currentScale(), 0.97, 1e-9);
+    QTest::mouseMove(&b, QPoint(400, 400));
+    QMouseEvent move(QEvent::MouseMove, QPointF(400, 400), b.mapToGlobal(QPointF(400, 400)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&b, &move);
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(400, 400));
+    EXPECT_TRUE(qf::test::waitUntil([&] { return b.pressProgress() == 0.0; }));
+    EXPECT_EQ(pressed, 0);
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(pressed, 1);
+}
+
+class FakeFrame : public QWidget, public DrawerHost {
+public:
+    QStringList opened;
+    void openStartDrawer() override { opened.append(QStringLiteral("start")); }
+    void openEndDrawer() override { opened.append(QStringLiteral("end")); }
+};
+
+TEST(MenuButton, OpensTheDrawerOnTheLeftForEitherDirection)
+{
+    FakeFrame frame;
+    frame.resize(400, 300);
+    auto *page = new QWidget(&frame);
+    page->resize(400, 300);
+    auto *field = new QLineEdit(page);
+    MenuButton button(page);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    field->setFocus();
+    EXPECT_EQ(button.boxGeometry().topLeft(), QPoint(9, 9));  // of(10)
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(field->hasFocus());
+    button.setLayoutDirection(Qt::RightToLeft);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(frame.opened, (QStringList{QStringLiteral("start"), QStringLiteral("end")}));
+
+    QWidget orphan;
+    MenuButton alone(&orphan);
+    QTest::mouseClick(&alone, Qt::LeftButton, {}, QPoint(3, 3));  // no page frame: nothing opens
+    EXPECT_EQ(MenuButton::nearestDrawerHost(&alone), nullptr);
+}
+
+TEST(WideSplitView, SelectionFollowsTheIndexAndTheDetailMayStandAlone)
+{
+    QWidget host;
+    QList<int> selected;
+    const QList<WideSplitItem> items = {{QStringLiteral("Units"), std::nullopt, {}},
+                                        {QStringLiteral("Instruments"), QStringLiteral("2 sources"), {}}};
+    auto *child = new QWidget;
+    WideSplitView view({.headerHeight = 79, .items = items, .selectedIndex = 5,
+                        .onSelect = [&](int i) { selected.append(i); }},
+                       new WideSplitDetail(std::nullopt, std::nullopt, child, nullptr), &host);
+    view.resize(1000, 600);
+    host.show();
+    for (SidebarNavItem *item : view.navItems())
+        EXPECT_FALSE(item->isSelected());
+    view.setSelectedIndex(1);
+    EXPECT_TRUE(view.navItems()[1]->isSelected());
+    QTest::mouseClick(view.navItems()[0], Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(selected, QList<int>{0});
+    EXPECT_TRUE(view.navItems()[1]->isSelected());  // the page decides
+    // Without title and subtitle the child is the first thing in the detail pane.
+    EXPECT_LE(child->geometry().top(), 20);
+}
+
+TEST(ExperimentalPreReleaseBanner, NeverTakesAClick)
+{
+    QWidget stack;
+    stack.resize(600, 400);
+    int presses = 0;
+    class Counter : public QWidget {
+    public:
+        using QWidget::QWidget;
+        int *count = nullptr;
+        void mousePressEvent(QMouseEvent *) override { ++*count; }
+    } *chart = new Counter(&stack);
+    chart->count = &presses;
+    chart->setGeometry(stack.rect());
+    ExperimentalPreReleaseBanner banner(&stack);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+    EXPECT_EQ(banner.geometry().center().x(), 299);
+    EXPECT_LT(banner.geometry().bottom(), 400 - 8);
+    QTest::mouseClick(stack.windowHandle(), Qt::LeftButton, {}, banner.geometry().center());
+    EXPECT_EQ(presses, 1);
+}
+
+}  // namespace
