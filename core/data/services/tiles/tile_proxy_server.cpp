@@ -1,0 +1,544 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/data/services/tiles/tile_proxy_server.h"
+
+#include "core/data/models/fish_base_data.h"
+#include "core/data/services/tiles/productivity_tile_service.h"
+#include "core/data/services/tiles/terrain_dem_tile_service.h"
+#include "core/data/services/tiles/tile_registries.h"
+#include "core/utils/clock.h"
+#include "core/utils/number_text.h"
+#include "core/utils/query_decode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace qf {
+
+namespace {
+
+const QString kMissingUrl = QStringLiteral("Bad Request: Missing URL parameter");
+const QString kInvalidCoords = QStringLiteral("Bad Request: invalid tile coords");
+const QString kHostNotAllowed = QStringLiteral("Bad Request: upstream host not allowed");
+
+// Digits only, no sign: the chart never sends anything else and anything else is an error.
+std::optional<int> parseCoordinate(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    return text.toInt();
+}
+
+// 0 <= z <= 24 and 0 <= x, y < 2^z.
+template <typename Tile>
+std::optional<Tile> parseTileCoords(const QString &z, const QString &x, const QString &y)
+{
+    const auto zz = parseCoordinate(z);
+    const auto xx = parseCoordinate(x);
+    const auto yy = parseCoordinate(y);
+    if (!zz || !xx || !yy || *zz > 24)
+        return std::nullopt;
+    const qint64 size = qint64(1) << *zz;
+    if (*xx >= size || *yy >= size)
+        return std::nullopt;
+    return Tile{*zz, *xx, *yy};
+}
+
+QByteArray contentTypeFor(const QString &ext)
+{
+    const QString e = ext.toLower();
+    if (e == QLatin1String("pbf") || e == QLatin1String("mvt"))
+        return "application/x-protobuf";
+    if (e == QLatin1String("png"))
+        return "image/png";
+    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg"))
+        return "image/jpeg";
+    return "application/octet-stream";
+}
+
+HttpResponse::Headers upstreamHeaders(const QString &ext, bool stale)
+{
+    return {{"content-type", contentTypeFor(ext)},
+            {"Access-Control-Allow-Origin", "*"},
+            {"Cache-Control", stale ? "max-age=1" : "max-age=60"}};
+}
+
+HttpResponse::Headers derivedHeaders()
+{
+    return {{"content-type", "image/png"}, {"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "max-age=300"}};
+}
+
+HttpResponse derivedBytes(const QByteArray &bytes)
+{
+    HttpResponse r;
+    r.headers = derivedHeaders();
+    r.body = bytes;
+    return r;
+}
+
+HttpResponse serviceUnavailable()
+{
+    HttpResponse r = HttpResponse::text(503, QStringLiteral("Service Unavailable: upstream tile fetch failed"));
+    r.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("5")));
+    return r;
+}
+
+HttpResponse badRequest(const QString &text) { return HttpResponse::text(400, text); }
+
+std::optional<double> parseReal(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const double v = text->trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString fillTemplate(QString tileTemplate, int z, int x, int y)
+{
+    return tileTemplate.replace(QLatin1String("__Z__"), QString::number(z))
+        .replace(QLatin1String("__X__"), QString::number(x))
+        .replace(QLatin1String("__Y__"), QString::number(y));
+}
+
+template <typename Map, typename Pending>
+void removeIfSame(Map &map, const QString &key, const Pending *pending)
+{
+    auto it = map.find(key);
+    if (it != map.end() && it.value().get() == pending)
+        map.erase(it);
+}
+
+}  // namespace
+
+TileProxyServer::TileProxyServer(TileProxyServerConfig config, QObject *parent)
+    : QObject(parent),
+      m_config(std::move(config)),
+      m_clock(m_config.clock ? *m_config.clock : Clock::system()),
+      m_network(std::make_unique<QNetworkAccessManager>())
+{
+    m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    auto allowList = m_config.allowList;
+    m_config.cache.allowRedirect = [allowList](const QUrl &url) { return allowList.allows(url); };
+    m_cache = std::make_unique<TileDiskCache>(m_config.cache, m_network.get(), m_clock);
+}
+
+TileProxyServer::~TileProxyServer()
+{
+    *m_alive = false;
+    m_http.reset();
+    cancelPendingWork();
+    m_pool.waitForDone();
+    m_cache.reset();
+}
+
+void TileProxyServer::cancelPendingWork()
+{
+    // Waiters resume, find the server gone and end: no coroutine stays suspended forever.
+    const auto fetches = m_inFlightRequests.values();
+    m_inFlightRequests.clear();
+    for (const auto &p : fetches)
+        p->resolve(TileDiskCache::FetchResult{std::nullopt, 0, QStringLiteral("server stopped")});
+    QList<std::shared_ptr<Production>> productions = m_inFlightTranscodes.values();
+    productions += m_inFlightProductivity.values();
+    m_inFlightTranscodes.clear();
+    m_inFlightProductivity.clear();
+    for (const auto &p : productions)
+        p->resolve(Produced{std::nullopt, QStringLiteral("server stopped")});
+}
+
+bool TileProxyServer::start()
+{
+    if (!QDir().mkpath(m_config.cache.filesFolder) || !QDir().mkpath(m_config.cache.indexFolder)) {
+        Q_EMIT failed(QStringLiteral("error: cannot create the tile cache folders %1, %2\n")
+                          .arg(m_config.cache.filesFolder, m_config.cache.indexFolder));
+        return false;
+    }
+    m_http = std::make_unique<LoopbackHttpServer>();
+    m_http->route(QStringLiteral("/health"), [](HttpRequest) -> QCoro::Task<HttpResponse> {
+        co_return HttpResponse::text(200, QStringLiteral("OK"));
+    });
+    m_http->route(QStringLiteral("/tiles/<z>/<x>/<y>.<ext>"),
+                  [this](HttpRequest r) { return handleTiles(std::move(r)); });
+    m_http->route(QStringLiteral("/terrain-dem/<z>/<x>/<y>.png"),
+                  [this](HttpRequest r) { return handleTerrainDem(std::move(r)); });
+    m_http->route(QStringLiteral("/productivity/<z>/<x>/<y>.<ext>"),
+                  [this](HttpRequest r) { return handleProductivity(std::move(r)); });
+    if (!m_http->listen()) {
+        Q_EMIT failed(QStringLiteral("error: cannot listen on 127.0.0.1: %1\n").arg(m_http->errorString()));
+        m_http.reset();
+        return false;
+    }
+    Q_EMIT portBound(m_http->port());
+    // The index loads after the port is out, so that a full cache never delays the start.
+    QPointer<TileProxyServer> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] { self->m_cache->entryCount(); }, Qt::QueuedConnection);
+    return true;
+}
+
+quint16 TileProxyServer::port() const { return m_http ? m_http->port() : 0; }
+
+int TileProxyServer::pendingWorkCount() const
+{
+    return static_cast<int>(m_inFlightRequests.size() + m_inFlightTranscodes.size() + m_inFlightProductivity.size());
+}
+
+void TileProxyServer::setAnswering(bool answering)
+{
+    if (m_http)
+        m_http->setAnswering(answering);
+}
+
+void TileProxyServer::notifyLoadingState() { Q_EMIT inFlightCountChanged(inFlightCount()); }
+
+std::shared_ptr<TileProxyServer::PendingFetch> TileProxyServer::registerFetch(const QString &key, const QUrl &url,
+                                                                             bool force, bool announce,
+                                                                             qint64 timeoutMs)
+{
+    auto pending = m_cache->fetch(url, force, timeoutMs);
+    m_inFlightRequests.insert(key, pending);
+    const auto alive = m_alive;
+    const PendingFetch *raw = pending.get();
+    pending->then([this, alive, key, raw, announce](const TileDiskCache::FetchResult &) {
+        if (*alive)
+            removeFetch(key, raw, announce);
+    });
+    if (announce && !pending->isDone())
+        notifyLoadingState();
+    return pending;
+}
+
+void TileProxyServer::removeFetch(const QString &key, const PendingFetch *pending, bool announce)
+{
+    auto it = m_inFlightRequests.find(key);
+    if (it == m_inFlightRequests.end() || it.value().get() != pending)
+        return;
+    m_inFlightRequests.erase(it);
+    // The last fetch to end always announces 0, even one that does not announce itself:
+    // otherwise the loading indicator would wait for a count that never comes.
+    if (announce || m_inFlightRequests.isEmpty())
+        notifyLoadingState();
+}
+
+QCoro::Task<TileProxyServer::UpstreamFile> TileProxyServer::fetchUpstream(QUrl url, bool announce, qint64 timeoutMs)
+{
+    const QString key = url.toString(QUrl::FullyEncoded);
+    const auto cached = m_cache->lookup(key);
+    if (cached) {
+        const bool stale = m_cache->isStale(*cached);
+        if (stale)
+            refreshInBackground(url, announce);
+        co_return UpstreamFile{cached, stale, 0};
+    }
+    auto pending = m_inFlightRequests.value(key);
+    if (!pending)
+        pending = registerFetch(key, url, false, announce, timeoutMs);
+    const auto alive = m_alive;
+    const TileDiskCache::FetchResult result = co_await awaitShared(pending);
+    if (!*alive)
+        co_return UpstreamFile{};
+    if (!result.file) {
+        removeFetch(key, pending.get(), announce);
+        co_return UpstreamFile{std::nullopt, false, result.httpStatus};
+    }
+    co_return UpstreamFile{result.file, false, 0};
+}
+
+void TileProxyServer::refreshInBackground(const QUrl &url, bool announce)
+{
+    const QString key = url.toString(QUrl::FullyEncoded);
+    if (m_inFlightRequests.contains(key))
+        return;
+    // A failed refresh leaves the cached file as it was.
+    registerFetch(key, url, true, announce, m_config.upstreamTimeoutMs);
+}
+
+QCoro::Task<std::optional<QByteArray>> TileProxyServer::sourceTileBytes(QUrl url, bool announce, qint64 timeoutMs)
+{
+    const auto alive = m_alive;
+    const UpstreamFile upstream = co_await fetchUpstream(std::move(url), announce, timeoutMs);
+    if (!*alive || !upstream.file)
+        co_return std::nullopt;
+    QFile file(upstream.file->path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    co_return file.readAll();
+}
+
+QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
+{
+    const QString &ext = request.params[3];
+    const auto url = queryValue(request.query, u"url");
+    if (!url || url->isEmpty())
+        co_return badRequest(kMissingUrl);
+    if (!parseTileCoords<Tile>(request.params[0], request.params[1], request.params[2]))
+        co_return badRequest(kInvalidCoords);
+    const QUrl upstream(*url);
+    if (!m_config.allowList.allows(upstream))
+        co_return badRequest(kHostNotAllowed);
+    const bool announce = request.params[0] != QLatin1String("0");
+    const QString upstreamKey = upstream.toString(QUrl::FullyEncoded);
+
+    const auto decode = queryValue(request.query, u"decode");
+    const TileDecoder *decoder = decode ? kTileDecoders.find(*decode) : nullptr;
+    if (decode && !decoder)
+        co_return badRequest(QStringLiteral("Bad Request: unknown decoder \"%1\"").arg(*decode));
+    const auto colorize = queryValue(request.query, u"colorize");
+    const TileColorizer *colorizer = colorize ? kTileColorizers.find(*colorize) : nullptr;
+    if (colorize && !colorizer)
+        co_return badRequest(QStringLiteral("Bad Request: unknown colorizer \"%1\"").arg(*colorize));
+    const auto maskMin = parseReal(queryValue(request.query, u"maskMin"));
+    const auto maskMax = parseReal(queryValue(request.query, u"maskMax"));
+
+    if (decoder) {
+        const QString key = QStringLiteral("transcode://%1/v%2::%3")
+                                .arg(decoder->id(), QString::number(decoder->version()), upstreamKey);
+        co_return co_await serveDerived(
+            key, upstream, announce, [decoder](const QByteArray &png) { return decoder->transcode(png); },
+            QStringLiteral("No transcoded tile available"));
+    }
+    if (colorizer && maskMin && maskMax) {
+        const QString key = QStringLiteral("colorize://%1/v%2/%3/%4::%5")
+                                .arg(colorizer->id(), QString::number(colorizer->version()), formatNumber(*maskMin),
+                                     formatNumber(*maskMax), upstreamKey);
+        const double lo = *maskMin;
+        const double hi = *maskMax;
+        co_return co_await serveDerived(
+            key, upstream, announce,
+            [colorizer, lo, hi](const QByteArray &png) { return colorizer->colorize(png, lo, hi); },
+            QStringLiteral("No colorized tile available"));
+    }
+
+    const auto alive = m_alive;
+    const UpstreamFile file = co_await fetchUpstream(upstream, announce, m_config.upstreamTimeoutMs);
+    if (!*alive)
+        co_return HttpResponse{};
+    if (!file.file) {
+        if (file.httpStatus == 404 && ext == QLatin1String("pbf"))
+            co_return HttpResponse::text(204, QString());
+        co_return serviceUnavailable();
+    }
+    co_return HttpResponse::file(file.file->path, upstreamHeaders(ext, file.stale));
+}
+
+QCoro::Task<HttpResponse> TileProxyServer::handleTerrainDem(HttpRequest request)
+{
+    const auto url = queryValue(request.query, u"url");
+    if (!url || url->isEmpty())
+        co_return badRequest(kMissingUrl);
+    if (!parseTileCoords<Tile>(request.params[0], request.params[1], request.params[2]))
+        co_return badRequest(kInvalidCoords);
+    const QUrl upstream(*url);
+    if (!m_config.allowList.allows(upstream))
+        co_return badRequest(kHostNotAllowed);
+    const bool announce = request.params[0] != QLatin1String("0");
+    co_return co_await serveDerived(QStringLiteral("terrain-dem://v1::") + upstream.toString(QUrl::FullyEncoded),
+                                    upstream, announce, &TerrainDemTileService::renderTile,
+                                    QStringLiteral("No terrain DEM tile available"));
+}
+
+QCoro::Task<HttpResponse> TileProxyServer::serveDerived(QString key, QUrl source, bool announce, Producer produce,
+                                                        QString noTileText)
+{
+    // Derived tiles depend only on their source bytes, so a cached one is answered whatever its age.
+    const auto cached = m_cache->lookup(key);
+    if (cached)
+        co_return HttpResponse::file(cached->path, derivedHeaders());
+    auto production = m_inFlightTranscodes.value(key);
+    if (!production) {
+        production = Production::create();
+        m_inFlightTranscodes.insert(key, production);
+        auto task = produceDerived(production, key, source, announce, std::move(produce));
+        Q_UNUSED(task);
+    }
+    const auto alive = m_alive;
+    const Produced produced = co_await awaitShared(production);
+    if (!*alive)
+        co_return HttpResponse{};
+    removeIfSame(m_inFlightTranscodes, key, production.get());
+    if (!produced.failure.isEmpty())
+        throw std::runtime_error(produced.failure.toStdString());
+    if (!produced.bytes)
+        co_return HttpResponse::text(404, noTileText);
+    co_return derivedBytes(*produced.bytes);
+}
+
+QCoro::Task<void> TileProxyServer::produceDerived(std::shared_ptr<Production> production, QString key, QUrl source,
+                                                  bool announce, Producer produce)
+{
+    const auto alive = m_alive;
+    const std::optional<QByteArray> bytes = co_await sourceTileBytes(source, announce, m_config.upstreamTimeoutMs);
+    if (!*alive)
+        co_return;  // the production was ended with the server
+    if (!bytes) {
+        production->resolve(Produced{});
+        co_return;
+    }
+    QPointer<TileProxyServer> self(this);
+    const qint64 validTill = m_clock.nowEpochMs() + m_config.derivedValidityMs;
+    m_pool.start([self, production, key, input = *bytes, produce = std::move(produce), validTill] {
+        Produced produced;
+        try {
+            produced.bytes = produce(input);
+        } catch (const std::exception &e) {
+            produced.failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            produced.failure = QStringLiteral("tile production failed");
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, production, key, produced, validTill]() mutable {
+                if (!self || !*self->m_alive)
+                    return;
+                if (produced.bytes
+                    && !self->m_cache->put(key, *produced.bytes, QDateTime::fromMSecsSinceEpoch(validTill, Qt::UTC)))
+                    produced.failure = QStringLiteral("cannot store the derived tile");
+                production->resolve(std::move(produced));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QCoro::Task<HttpResponse> TileProxyServer::handleProductivity(HttpRequest request)
+{
+    const auto coords = parseTileCoords<Tile>(request.params[0], request.params[1], request.params[2]);
+    if (!coords)
+        co_return badRequest(kInvalidCoords);
+    const auto sst = queryValue(request.query, u"sst");
+    const auto chl = queryValue(request.query, u"chl");
+    const auto agg = queryValue(request.query, u"agg");
+    const auto dem = queryValue(request.query, u"dem");
+    const auto fish = queryValue(request.query, u"fish");
+    const QString mode = queryValue(request.query, u"mode").value_or(QStringLiteral("visual"));
+    if (!sst || !chl || !agg || !fish)
+        co_return badRequest(QStringLiteral("Bad Request: missing source parameters"));
+    const FishBaseData *row = fishBaseDataById(*fish);
+    if (!row)
+        co_return badRequest(QStringLiteral("Bad Request: unknown fish id"));
+    // Every source must name an allowed host, whatever tile it is filled in for.
+    for (const auto *source : {&sst, &chl, &agg, &dem}) {
+        if (*source && (source != &dem || !(*source)->isEmpty())
+            && !m_config.allowList.allows(QUrl(fillTemplate(**source, 0, 0, 0))))
+            co_return badRequest(kHostNotAllowed);
+    }
+
+    QHash<QString, QString> params;
+    for (const auto &[k, v] : std::as_const(request.query))
+        params.insert(k, v);
+    ProductivitySources sources{*sst, *chl, *agg, dem, HabitatEnvelope::fromQuery(params, HabitatEnvelope::fromFish(*row)),
+                                *fish};
+    const QString key = QStringLiteral("productivity://v3/%1/%2/%3/%4?%5")
+                            .arg(mode, QString::number(coords->z), QString::number(coords->x),
+                                 QString::number(coords->y), sources.cacheSignature());
+
+    // Productivity tiles follow dated sources that can change: past its validity end one is made again.
+    const auto cached = m_cache->lookup(key);
+    if (cached && !m_cache->isStale(*cached))
+        co_return HttpResponse::file(cached->path, derivedHeaders());
+
+    const QString pendingKey = QStringLiteral("productivity:") + key;
+    auto rendering = m_inFlightProductivity.value(pendingKey);
+    if (!rendering) {
+        rendering = Production::create();
+        m_inFlightProductivity.insert(pendingKey, rendering);
+        auto task = produceProductivity(rendering, key, mode, std::move(sources), *coords);
+        Q_UNUSED(task);
+    }
+    const auto alive = m_alive;
+    const Produced produced = co_await awaitShared(rendering);
+    if (!*alive)
+        co_return HttpResponse{};
+    removeIfSame(m_inFlightProductivity, pendingKey, rendering.get());
+    if (!produced.failure.isEmpty())
+        throw std::runtime_error(produced.failure.toStdString());
+    if (!produced.bytes)
+        co_return HttpResponse::text(404, QStringLiteral("No productivity data available"));
+    co_return derivedBytes(*produced.bytes);
+}
+
+QCoro::Task<std::optional<QByteArray>> TileProxyServer::fetchProductivitySource(QPointer<TileProxyServer> self,
+                                                                                std::shared_ptr<bool> alive,
+                                                                                std::shared_ptr<ProductivityRun> run,
+                                                                                ProductivitySourceRequest request)
+{
+    if (!*alive || !self)
+        co_return std::nullopt;
+    const QString &name = request.sourceName;
+    const QString *asked = nullptr;
+    if (name == QLatin1String("sst"))
+        asked = &run->sst;
+    else if (name == QLatin1String("chl"))
+        asked = &run->chl;
+    else if (name == QLatin1String("aggregation"))
+        asked = &run->agg;
+    if (asked && request.tileTemplate != *asked)
+        run->usedEarlierDay = true;
+    const QUrl url(fillTemplate(request.tileTemplate, request.z, request.x, request.y));
+    if (!self->m_config.allowList.allows(url))
+        co_return std::nullopt;
+    const std::optional<QByteArray> bytes =
+        co_await self->sourceTileBytes(url, request.z != 0, self->m_config.productivitySourceTimeoutMs);
+    // Dates are probed at tile 0/0/0 from the asked day backwards; the first that arrives is the one used.
+    const bool probe = request.z == 0 && request.x == 0 && request.y == 0;
+    if (bytes && asked && probe && !run->found.contains(name))
+        run->found.insert(name, request.tileTemplate);
+    co_return bytes;
+}
+
+QCoro::Task<void> TileProxyServer::produceProductivity(std::shared_ptr<Production> rendering, QString key,
+                                                       QString mode, ProductivitySources sources, Tile tile)
+{
+    const qint64 now = m_clock.monotonicMs();
+    auto run = std::make_shared<ProductivityRun>(ProductivityRun{sources.sst, sources.chl, sources.agg, {}, false});
+    // Start from the newest day found before. One that fell back to an earlier day than asked
+    // for is looked up again after a while, so that a day published late is picked up.
+    for (QString *field : {&sources.sst, &sources.chl, &sources.agg}) {
+        const auto it = m_resolvedTemplates.constFind(*field);
+        if (it == m_resolvedTemplates.constEnd())
+            continue;
+        if (it->tileTemplate != *field && now - it->atMs >= m_config.earlierDayRetryMs) {
+            m_resolvedTemplates.erase(it);
+            continue;
+        }
+        *field = it->tileTemplate;
+    }
+    const auto alive = m_alive;
+    QPointer<TileProxyServer> self(this);
+    ProductivityFetch fetch = [self, alive, run](ProductivitySourceRequest r) {
+        return fetchProductivitySource(self, alive, run, std::move(r));
+    };
+    // A renderer per tile, with the resolved days kept here: a renderer asked again for a
+    // template it has already resolved hands out empty templates.
+    auto renderer = std::make_unique<ProductivityTileService>();
+    const std::optional<QByteArray> bytes =
+        co_await renderer->renderTile(std::move(fetch), mode, std::move(sources), tile.x, tile.y, tile.z);
+    if (!*alive)
+        co_return;  // the rendering was ended with the server
+    const std::pair<QString, const QString *> asked[] = {
+        {QStringLiteral("sst"), &run->sst}, {QStringLiteral("chl"), &run->chl}, {QStringLiteral("aggregation"), &run->agg}};
+    for (const auto &[name, tileTemplate] : asked) {
+        const auto found = run->found.constFind(name);
+        if (found != run->found.constEnd() && !m_resolvedTemplates.contains(*tileTemplate))
+            m_resolvedTemplates.insert(*tileTemplate, ResolvedTemplate{*found, now});
+    }
+    Produced produced{bytes, {}};
+    // A tile drawn from an earlier day is kept only until that day is looked up again.
+    const qint64 validity = run->usedEarlierDay ? std::min(m_config.productivityValidityMs, m_config.earlierDayRetryMs)
+                                                : m_config.productivityValidityMs;
+    if (bytes && !m_cache->put(key, *bytes, m_clock.now().addMSecs(validity)))
+        produced.failure = QStringLiteral("cannot store the productivity tile");
+    rendering->resolve(std::move(produced));
+}
+
+}  // namespace qf
