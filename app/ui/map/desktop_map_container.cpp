@@ -218,6 +218,13 @@ void DesktopMapContainer::restrictToLoopback(QWebEngineProfile *profile)
     profile->setUrlRequestInterceptor(new LoopbackRequestInterceptor(profile));
 }
 
+MapContainer::Builder DesktopMapContainer::builder(DesktopMapOptions options)
+{
+    return [options](const MapContainerContext &context, QWidget *parent) -> QWidget * {
+        return new DesktopMapContainer(context.mapViewModel, context.settingsViewModel, options, parent);
+    };
+}
+
 bool DesktopMapContainer::isCoverShown() const { return m_cover->isVisible(); }
 
 void DesktopMapContainer::resizeEvent(QResizeEvent *event)

@@ -3,6 +3,7 @@
 
 #include "app/app_export.h"
 #include "core/ui/map/map_basemap_config.h"
+#include "core/ui/map/map_container.h"
 #include "core/ui/map/map_surface.h"
 
 #include <QPointer>
@@ -65,6 +66,9 @@ public:
     // Lets the profile's web views reach only loopback (and data:, qrc:, blob:, about:) URLs.
     // Idempotent; the filter belongs to the profile.
     static void restrictToLoopback(QWebEngineProfile *profile);
+
+    // The hook start-up sets as MapContainer::desktopMapBuilder.
+    static MapContainer::Builder builder(DesktopMapOptions options = {});
 
     QWebEngineView *webView() const { return m_view; }
     bool isPageReady() const { return m_pageReady; }

@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -145,14 +147,22 @@ protected:
             .toInt(-1);
     }
 
-    // Wraps page functions so that each call is kept with its arguments.
+    // From the next page load on, every call of these page functions is kept with its arguments.
     void recordCalls(const QStringList &functions)
     {
-        js(QStringLiteral("(window.__calls = [], %1.forEach(function (name) { var f = window[name];"
-                          " window[name] = function () { window.__calls.push([name].concat(Array.prototype.slice.call(arguments)));"
-                          " return f.apply(this, arguments); }; }), true)")
-               .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(functions)).toJson(QJsonDocument::Compact))));
+        QWebEngineScript script;
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setSourceCode(
+            QStringLiteral("window.__calls = []; %1.forEach(function (name) { var f;"
+                           " Object.defineProperty(window, name, {configurable: true, get: function () { return f; },"
+                           " set: function (v) { f = function () {"
+                           " window.__calls.push([name].concat(Array.prototype.slice.call(arguments)));"
+                           " return v.apply(this, arguments); }; }}); });")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(functions)).toJson(QJsonDocument::Compact))));
+        page().scripts().insert(script);
     }
+    void forgetCalls() { js(QStringLiteral("(window.__calls = [], true)")); }
     QString calls() { return QString::fromUtf8(QJsonDocument(json(QStringLiteral("window.__calls")).toArray()).toJson(QJsonDocument::Compact)); }
 
     void TearDown() override
@@ -212,25 +222,24 @@ TEST_F(DesktopMapContainerTest, CoverStaysUntilStyleLoadedThenTheRasterShows)
 TEST_F(DesktopMapContainerTest, ANewProxyPortReloadsThePageAndTilesComeFromIt)
 {
     show(cdn);
+    recordCalls({QStringLiteral("setCurrents")});
     port.setValue(proxyA.port());
     ASSERT_TRUE(ready());
-    recordCalls({QStringLiteral("setCurrents")});
-    ASSERT_TRUE(runVoidTask(container->setCurrents(std::nullopt)));
-    ASSERT_TRUE(runVoidTask(container->setCurrents(std::nullopt)));
+    settle();
     EXPECT_EQ(calls(), QStringLiteral(R"([["setCurrents",null]])"));
+    ASSERT_TRUE(runVoidTask(container->setCurrents(std::nullopt)));
+    EXPECT_EQ(calls(), QStringLiteral(R"([["setCurrents",null]])")) << "a repeated stop is dropped";
 
     proxyB.clearRequests();
     port.setValue(proxyB.port());
     ASSERT_TRUE(waitUntil([&] { return !container->isPageReady(); }));
     EXPECT_TRUE(container->isCoverShown());
     ASSERT_TRUE(ready());
+    settle();
     EXPECT_EQ(*container->proxyUrl(), proxyOf(proxyB));
     EXPECT_GT(proxyB.requestCount(), 0);
     EXPECT_EQ(dataLayers(), 1);
-
-    // The new page has heard nothing yet, so a stop goes out again.
-    recordCalls({QStringLiteral("setCurrents")});
-    ASSERT_TRUE(runVoidTask(container->setCurrents(std::nullopt)));
+    // The new page had heard nothing, so the stop went out to it again.
     EXPECT_EQ(calls(), QStringLiteral(R"([["setCurrents",null]])"));
 }
 
@@ -252,16 +261,16 @@ TEST_F(DesktopMapContainerTest, ARenderProcessThatDiesGetsThePageAndItsDataBack)
 TEST_F(DesktopMapContainerTest, RepeatedCallsAreDropped)
 {
     show(cdn);
+    recordCalls({QStringLiteral("setDataRaster"), QStringLiteral("clearDataRaster"), QStringLiteral("setDataContours"),
+                 QStringLiteral("setOverlayContours"), QStringLiteral("setUserLocation")});
     port.setValue(proxyA.port());
     ASSERT_TRUE(ready());
     settle();
-    recordCalls({QStringLiteral("setDataRaster"), QStringLiteral("clearDataRaster"), QStringLiteral("setDataContours"),
-                 QStringLiteral("setOverlayContours"), QStringLiteral("setUserLocation")});
+    forgetCalls();
     const QString url = proxyOf(proxyA) + QLatin1String("/{z}/{x}/{y}.png?url=http://127.0.0.1:9/sst/{z}/{x}/{y}.png");
     ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, false, false, false)));
     ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, false, false, false)));
-    ASSERT_TRUE(jsUntil(QStringLiteral("map.loaded()")));
-    EXPECT_EQ(dataLayers(), 1);
+    EXPECT_TRUE(waitUntil([&] { return dataLayers() == 1; }, 10000)) << "the view model's raster fades out, ours stays";
     ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, true, false, false)));
     const OrderedJson filter = OrderedJson::array({QStringLiteral("all")});
     for (int i = 0; i < 2; ++i) {
