@@ -181,6 +181,13 @@ protected:
     DesktopMapContainer *container = nullptr;
 };
 
+// A finished task's answer, to compare with what runTask gives.
+template <typename T>
+std::optional<std::optional<T>> answered(std::optional<T> value)
+{
+    return std::optional<std::optional<T>>(std::in_place, std::move(value));
+}
+
 QString proxyOf(const FakeHttpServer &proxy) { return proxy.baseUrl() + QLatin1String("/tiles"); }
 
 TEST_F(DesktopMapContainerTest, CoverStaysUntilStyleLoadedThenTheRasterShows)
@@ -294,8 +301,8 @@ TEST_F(DesktopMapContainerTest, ZoomAnswersOnlyOnceReadyAndThrownErrorsReachTheC
     show(cdn);
     port.setValue(proxyA.port());
     ASSERT_TRUE(waitUntil([&] { return container->proxyUrl().has_value(); }));
-    EXPECT_EQ(runTask(container->getZoom()), std::optional(std::optional<double>()));
-    EXPECT_EQ(runTask(container->queryRouteAt(0, 0)), std::optional(std::optional<QString>()));
+    EXPECT_EQ(runTask(container->getZoom()), answered<double>(std::nullopt));
+    EXPECT_EQ(runTask(container->queryRouteAt(0, 0)), answered<QString>(std::nullopt));
     ASSERT_TRUE(ready());
     settle();
 
@@ -312,7 +319,7 @@ TEST_F(DesktopMapContainerTest, ZoomAnswersOnlyOnceReadyAndThrownErrorsReachTheC
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer);
         js(QStringLiteral("(window.map = ") + QLatin1String(c.answer) + QStringLiteral(", true)"));
-        EXPECT_EQ(runTask(container->getZoom()), std::optional(c.zoom));
+        EXPECT_EQ(runTask(container->getZoom()), answered(c.zoom));
         js(QStringLiteral("(window.map = window.__map, true)"));
     }
 
