@@ -319,7 +319,7 @@ QCoro::Task<void> DesktopMapContainer::runReadyFlow()
     try {
         co_await m_mapViewModel.onDesktopMapReady();
     } catch (const std::exception &e) {
-        qDebug() << "chart ready flow:" << e.what();
+        qDebug() << "chart ready flow failed:" << e.what();
     }
     if (!self)
         co_return;
@@ -490,7 +490,8 @@ QCoro::Task<void> DesktopMapContainer::setDataContours(std::optional<QString> ur
 
 QCoro::Task<void> DesktopMapContainer::setCurrents(std::optional<QString> urlTemplate)
 {
-    if (!m_pageReady || m_lastCurrents == urlTemplate)
+    // Compared inside: an empty outer value (nothing sent yet) must not equal a stop.
+    if (!m_pageReady || (m_lastCurrents && *m_lastCurrents == urlTemplate))
         co_return;
     m_lastCurrents = urlTemplate;
     QString statement = guarded(QStringLiteral("setCurrents"), {json(urlTemplate ? OrderedJson(*urlTemplate) : OrderedJson())});

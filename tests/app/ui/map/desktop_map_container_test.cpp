@@ -11,6 +11,7 @@
 #include "tests/support/test_util.h"
 #include "tests/support/webview_util.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -344,6 +345,8 @@ TEST_F(DesktopMapContainerTest, ArrowKeysPanUnlessATextFieldHasTheFocus)
     const QString centre = QStringLiteral("map.getCenter().lng");
     const double start = json(centre).toDouble();
 
+    // No window manager runs under Xvfb: the window is made active by hand.
+    QApplication::setActiveWindow(window.get());
     field->setFocus();
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
     QTest::keyClick(field, Qt::Key_Left);
