@@ -1,0 +1,1 @@
+qf_add_test(core_mapbox_map_surface_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapbox_map_surface_test.cpp)
