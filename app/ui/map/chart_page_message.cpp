@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ui/map/chart_page_message.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <array>
+
+namespace qf {
+
+namespace {
+
+// Every named member as a number, or none when one is missing or not a number.
+template <std::size_t N>
+std::optional<std::array<double, N>> numbers(const QJsonObject &o, const char *const (&keys)[N])
+{
+    std::array<double, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const QJsonValue v = o.value(QLatin1String(keys[i]));
+        if (!v.isDouble())
+            return std::nullopt;
+        out[i] = v.toDouble();
+    }
+    return out;
+}
+
+double numberOr(const QJsonObject &o, const char *key, double fallback)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? v.toDouble() : fallback;
+}
+
+bool overLand(const QJsonObject &o) { return o.value(QLatin1String("overLand")) == QJsonValue(true); }
+
+}  // namespace
+
+std::optional<ChartPageMessage> parseChartPageMessage(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    const QString type = o.value(QLatin1String("type")).toString();
+
+    if (type == QLatin1String("styleLoaded"))
+        return PageStyleLoaded{o.value(QLatin1String("proxy")).toString()};
+    if (type == QLatin1String("camera")) {
+        static const char *const keys[] = {"lng", "lat", "zoom", "swLng", "swLat", "neLng", "neLat"};
+        const auto n = numbers(o, keys);
+        if (!n)
+            return std::nullopt;
+        const auto &[lng, lat, zoom, swLng, swLat, neLng, neLat] = *n;
+        return PageCamera{lng, lat, zoom, numberOr(o, "bearing", 0), numberOr(o, "pitch", 0), swLng, swLat, neLng,
+                          neLat, overLand(o)};
+    }
+    if (type == QLatin1String("hover")) {
+        static const char *const keys[] = {"x", "y", "lng", "lat"};
+        const auto n = numbers(o, keys);
+        if (!n)
+            return std::nullopt;
+        return PageHover{(*n)[0], (*n)[1], (*n)[2], (*n)[3], overLand(o)};
+    }
+    if (type == QLatin1String("click") || type == QLatin1String("longPress")) {
+        static const char *const keys[] = {"lng", "lat"};
+        const auto n = numbers(o, keys);
+        if (!n)
+            return std::nullopt;
+        if (type == QLatin1String("click"))
+            return PageClick{(*n)[0], (*n)[1]};
+        return PageLongPress{(*n)[0], (*n)[1]};
+    }
+    if (type == QLatin1String("hoverEnd"))
+        return PageHoverEnd{};
+    if (type == QLatin1String("pointerDown"))
+        return PagePointerDown{};
+    if (type == QLatin1String("idle"))
+        return PageIdle{};
+    return std::nullopt;
+}
+
+}  // namespace qf
