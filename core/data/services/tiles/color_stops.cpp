@@ -73,4 +73,15 @@ Rgb evenColorAt(const std::vector<ColorStop> &stops, double min, double max, dou
     return blend(stops[j - 1], stops[j], x);
 }
 
+std::size_t partAt(const std::vector<ColorStop> &stops, double x)
+{
+    if (stops.empty() || x <= stops.front().value)
+        return 0;
+    if (!(x < stops.back().value))
+        return stops.size();
+    return std::size_t(std::lower_bound(stops.begin() + 1, stops.end(), x,
+                                        [](const ColorStop &s, double v) { return s.value < v; })
+                       - stops.begin());
+}
+
 }  // namespace qf::color_stops

@@ -27,4 +27,10 @@ Rgb colorAt(const std::vector<ColorStop> &stops, double x);
 // then checked against the stops, so the colour is exactly colorAt's.
 Rgb evenColorAt(const std::vector<ColorStop> &stops, double min, double max, double x);
 
+// Which part of the ramp gives colorAt(stops, x): 0 at or below the first stop, stops.size()
+// at or above the last (and for NaN), else the index of the stop closing the blended pair. It
+// never falls as x grows, and within one part every channel of the colour is monotonic in x,
+// so equal colours of one part at two positions hold for every position between them.
+std::size_t partAt(const std::vector<ColorStop> &stops, double x);
+
 }  // namespace qf::color_stops

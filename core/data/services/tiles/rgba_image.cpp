@@ -69,33 +69,44 @@ std::optional<RgbaImage> decodeTilePng(QByteArrayView png)
     return image;
 }
 
-std::optional<QByteArray> encodePng(const RgbaImage &image)
+namespace {
+
+struct Encoding {
+    int colorType;  // SPNG_COLOR_TYPE_*
+    int level;
+    int filterChoice;  // SPNG_FILTER_CHOICE_*, or 0 for libspng's adaptive choice
+    bool blackIsClear;  // a tRNS key of black
+};
+
+bool wellFormed(const RgbaImage &image)
 {
-    return encodePng(image, PngEncodeSettings{});
+    return image.width > 0 && image.height > 0
+           && image.pixels.size() == std::size_t(image.width) * std::size_t(image.height) * 4;
 }
 
-std::optional<QByteArray> encodePng(const RgbaImage &image, const PngEncodeSettings &settings)
+std::optional<QByteArray> encodeRows(const std::uint8_t *data, std::size_t size, int width,
+                                     int height, const Encoding &encoding)
 {
-    if (image.width <= 0 || image.height <= 0
-        || image.pixels.size() != std::size_t(image.width) * std::size_t(image.height) * 4)
-        return std::nullopt;
     Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx)
         return std::nullopt;
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, settings.compressionLevel);
-    if (settings.subFilterOnly)
-        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, encoding.level);
+    if (encoding.filterChoice != 0)
+        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, encoding.filterChoice);
     spng_ihdr ihdr{};
-    ihdr.width = std::uint32_t(image.width);
-    ihdr.height = std::uint32_t(image.height);
+    ihdr.width = std::uint32_t(width);
+    ihdr.height = std::uint32_t(height);
     ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    ihdr.color_type = std::uint8_t(encoding.colorType);
     if (spng_set_ihdr(ctx.get(), &ihdr) != 0)
         return std::nullopt;
-    if (spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                          SPNG_ENCODE_FINALIZE)
-        != 0)
+    if (encoding.blackIsClear) {
+        spng_trns trns{};
+        if (spng_set_trns(ctx.get(), &trns) != 0)
+            return std::nullopt;
+    }
+    if (spng_encode_image(ctx.get(), data, size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
         return std::nullopt;
     std::size_t length = 0;
     int error = 0;
@@ -107,6 +118,66 @@ std::optional<QByteArray> encodePng(const RgbaImage &image, const PngEncodeSetti
     QByteArray out(static_cast<const char *>(buffer), qsizetype(length));
     std::free(buffer);
     return out;
+}
+
+// The RGB of an image whose pixels are all clear (0, 0, 0, 0) or opaque and not black, and
+// whether any is clear; none for any other image.
+std::optional<std::pair<std::vector<std::uint8_t>, bool>> keyedRgb(const RgbaImage &image)
+{
+    const std::size_t count = image.pixels.size() / 4;
+    std::vector<std::uint8_t> rgb(count * 3);
+    const std::uint8_t *src = image.pixels.data();
+    std::uint8_t *dst = rgb.data();
+    bool anyClear = false;
+    for (std::size_t i = 0; i < count; ++i, src += 4, dst += 3) {
+        const bool black = (src[0] | src[1] | src[2]) == 0;
+        if (src[3] == 0 && black)
+            anyClear = true;
+        else if (src[3] != 255 || black)
+            return std::nullopt;
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+    }
+    return std::pair{std::move(rgb), anyClear};
+}
+
+}  // namespace
+
+std::optional<QByteArray> encodePng(const RgbaImage &image)
+{
+    return encodePng(image, PngEncodeSettings{});
+}
+
+std::optional<QByteArray> encodePng(const RgbaImage &image, const PngEncodeSettings &settings)
+{
+    if (!wellFormed(image))
+        return std::nullopt;
+    const int filters = settings.subFilterOnly ? SPNG_FILTER_CHOICE_SUB : 0;
+    return encodeRows(image.pixels.data(), image.pixels.size(), image.width, image.height,
+                      {SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, settings.compressionLevel, filters, false});
+}
+
+std::optional<QByteArray> encodeColourTilePng(const RgbaImage &image, ColourTileContent content,
+                                              ColourTileLayout layout)
+{
+    if (!wellFormed(image))
+        return std::nullopt;
+    // Ramps over noisy data dither between neighbouring colours, which the row above predicts
+    // better than the pixel to the left; flat areas repeat whole runs of bytes as they are.
+    // Level 2 finds enough of the dither's repeats to pay for its extra time on RGB rows but
+    // not on the larger RGBA ones (bench/tiles).
+    const bool ramp = content == ColourTileContent::ramp;
+    const int filters = ramp ? SPNG_FILTER_CHOICE_UP : SPNG_FILTER_CHOICE_NONE;
+    if (layout == ColourTileLayout::compact) {
+        if (const auto keyed = keyedRgb(image)) {
+            const auto &[rgb, anyClear] = *keyed;
+            return encodeRows(rgb.data(), rgb.size(), image.width, image.height,
+                              {SPNG_COLOR_TYPE_TRUECOLOR, ramp ? 2 : 1, filters, anyClear});
+        }
+    }
+    return encodeRows(image.pixels.data(), image.pixels.size(), image.width, image.height,
+                      {SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 1, filters, false});
 }
 
 }  // namespace qf

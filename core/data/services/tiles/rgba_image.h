@@ -50,4 +50,23 @@ struct PngEncodeSettings {
 };
 std::optional<QByteArray> encodePng(const RgbaImage &image, const PngEncodeSettings &settings);
 
+// What a colour tile shows, which decides how its rows are best predicted.
+enum class ColourTileContent {
+    ramp,     // smooth gradients of many colours
+    palette,  // flat areas of a few colours
+};
+// How a colour tile is laid out in the file; both decode to the same RGBA.
+enum class ColourTileLayout {
+    // RGB with black as the transparent key when every pixel is clear (0, 0, 0, 0) or an opaque
+    // colour other than black (a quarter less to compress), else RGBA.
+    compact,
+    rgba,
+};
+
+// Colour tiles are pictures for the map's image decoder, never numbers, so they are tuned for
+// size at a cost close to encodePng's. Exact: decodePng gives back the image. None only when
+// the image is malformed. Reentrant.
+std::optional<QByteArray> encodeColourTilePng(const RgbaImage &image, ColourTileContent content,
+                                              ColourTileLayout layout = ColourTileLayout::compact);
+
 }  // namespace qf

@@ -41,7 +41,8 @@ public:
 
     // maskMin and maskMax are in the layer's unit. None when the tile does not decode; the
     // source bytes themselves when the window or the colouriser's range is empty or cannot be
-    // represented; otherwise a new RGBA PNG of the tile's size.
+    // represented; otherwise a new PNG of the tile's size (encodeColourTilePng) that decodes
+    // to exact RGBA.
     virtual std::optional<QByteArray> colorize(const QByteArray &png, double maskMin,
                                                double maskMax) const = 0;
 };

@@ -270,15 +270,18 @@ std::optional<QByteArray> TileDecoder::colorize(const QByteArray &png, double ma
     }
 
     const auto entryOf = [&t](const std::uint8_t *px) { return t.entryOf(px); };
-    return encodePng(paintEntries(entryOf, *source, [&paint](std::int16_t e, std::uint8_t *dst) {
-        if (!paint[std::size_t(e)].visible)
-            return;
-        const Rgb c = paint[std::size_t(e)].rgb;
-        dst[0] = c.r;
-        dst[1] = c.g;
-        dst[2] = c.b;
-        dst[3] = 255;
-    }));
+    return encodeColourTilePng(
+        paintEntries(entryOf, *source,
+                     [&paint](std::int16_t e, std::uint8_t *dst) {
+                         if (!paint[std::size_t(e)].visible)
+                             return;
+                         const Rgb c = paint[std::size_t(e)].rgb;
+                         dst[0] = c.r;
+                         dst[1] = c.g;
+                         dst[2] = c.b;
+                         dst[3] = 255;
+                     }),
+        ColourTileContent::palette);
 }
 
 std::optional<double> TileDecoder::decodePointValue(std::uint8_t r, std::uint8_t g, std::uint8_t,

@@ -8,6 +8,7 @@
 #include <bit>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace qf {
 
@@ -40,6 +41,43 @@ constexpr std::array<Rgb, 9> kCurrentsRamp = {{
     {39, 173, 129}, {92, 200, 99},  {170, 220, 50}, {253, 231, 37},
 }};
 
+struct PartColour {
+    std::size_t part;  // color_stops::partAt
+    Rgb rgb;
+    bool operator==(const PartColour &) const = default;
+};
+
+// The colours of codes first..last. colourOf(code) never comes back to a part of the ramp it
+// has left (color_stops::partAt), so a run whose ends agree has that colour throughout: halving
+// runs until their ends agree computes exact colours only around the codes where they change.
+template <typename ColourOf>
+std::vector<Rgb> colourRun(int first, int last, const ColourOf &colourOf)
+{
+    std::vector<Rgb> colours(std::size_t(last - first + 1));
+    struct Run {
+        int a;
+        PartColour atA;
+        int b;
+        PartColour atB;
+    };
+    std::vector<Run> todo{{first, colourOf(first), last, colourOf(last)}};
+    while (!todo.empty()) {
+        const Run run = todo.back();
+        todo.pop_back();
+        if (run.atA == run.atB || run.b - run.a <= 1) {
+            std::fill(colours.begin() + (run.a - first), colours.begin() + (run.b - first),
+                      run.atA.rgb);
+            colours[std::size_t(run.b - first)] = run.atB.rgb;
+            continue;
+        }
+        const int mid = run.a + (run.b - run.a) / 2;
+        const PartColour atMid = colourOf(mid);
+        todo.push_back({run.a, run.atA, mid, atMid});
+        todo.push_back({mid, atMid, run.b, run.atB});
+    }
+    return colours;
+}
+
 inline void put(std::uint8_t *dst, Rgb c)
 {
     dst[0] = c.r;
@@ -70,54 +108,80 @@ std::optional<QByteArray> Uint16TileColorizer::colorize(const QByteArray &png, d
         return std::nullopt;
     const double lo = m_toEncodingDomain(maskMin);
     const double hi = m_toEncodingDomain(maskMax);
-    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi - lo > 0) || !(m_max - m_min > 0))
+    const double span = m_max - m_min;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi - lo > 0) || !(span > 0)
+        || !std::isfinite(span))
         return png;
 
     RgbaImage out = RgbaImage::transparent(source->width, source->height);
     const std::size_t count = out.pixels.size() / 4;
+    int minCode = 65535;
+    int maxCode = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t *px = source->pixels.data() + i * 4;
+        if (px[3] != 0) {
+            const int code = px[0] << 8 | px[1];
+            minCode = std::min(minCode, code);
+            maxCode = std::max(maxCode, code);
+        }
+    }
+
+    // Values never fall as codes grow, so the codes shown are one run, first..last: those
+    // inside the window, or every finite value when saturating.
+    const auto encoded = [&](int code) { return m_min + double(code) / 65535 * span; };
+    const double lowest = m_saturated ? -std::numeric_limits<double>::max() : lo;
+    const double highest = m_saturated ? std::numeric_limits<double>::max() : hi;
+    // The first of the tile's codes whose value fails a test that holds below some code.
+    const auto partitionPoint = [&](auto holds) {
+        int from = minCode;
+        int to = maxCode + 1;
+        while (from < to) {
+            const int mid = from + (to - from) / 2;
+            if (holds(encoded(mid)))
+                from = mid + 1;
+            else
+                to = mid;
+        }
+        return from;
+    };
+    const int first = partitionPoint([&](double e) { return e < lowest; });
+    const int last = partitionPoint([&](double e) { return !(e > highest); }) - 1;
+    if (first > last)
+        return encodeColourTilePng(out, ColourTileContent::ramp);
+
+    const double window = hi - lo;
+    const std::vector<Rgb> colours = colourRun(first, last, [&](int code) {
+        const double t = std::clamp((encoded(code) - lo) / window, 0.0, 1.0);
+        const double x = m_min + t * span;
+        return PartColour{color_stops::partAt(m_stops, x),
+                          color_stops::evenColorAt(m_stops, m_min, m_max, x)};
+    });
     const std::uint8_t *src = source->pixels.data();
     std::uint8_t *dst = out.pixels.data();
-    const double span = m_max - m_min;
-    const double window = hi - lo;
-    // Tiles are smooth, so neighbours often repeat a code: remember the last one.
-    int lastCode = -1;
-    bool lastVisible = false;
-    Rgb lastColor{0, 0, 0};
     for (std::size_t i = 0; i < count; ++i, src += 4, dst += 4) {
-        if (src[3] == 0)
-            continue;
         const int code = src[0] << 8 | src[1];
-        if (code != lastCode) {
-            lastCode = code;
-            const double e = m_min + double(code) / 65535 * span;
-            lastVisible = std::isfinite(e) && (m_saturated || !(e < lo || e > hi));
-            if (lastVisible) {
-                const double t = std::clamp((e - lo) / window, 0.0, 1.0);
-                lastColor = color_stops::evenColorAt(m_stops, m_min, m_max, m_min + t * span);
-            }
-        }
-        if (lastVisible)
-            put(dst, lastColor);
+        if (src[3] != 0 && code >= first && code <= last)
+            put(dst, colours[std::size_t(code - first)]);
     }
-    return encodePng(out);
+    return encodeColourTilePng(out, ColourTileContent::ramp);
 }
 
 CurrentVelocityTileColorizer::CurrentVelocityTileColorizer()
     : m_stops(color_stops::evenStops(kCurrentsRamp, 0.0, 1.0))
 {
     // The colour of t is constant over most of a fine grid of t, and that is cheap to prove:
-    // within one pair of stops every channel is monotonic in t, so equal colours at both ends of
-    // a cell (and the same pair) hold for the whole cell. Other cells take the exact path.
+    // equal colours of one part of the ramp at both ends of a cell hold for the whole cell
+    // (color_stops::partAt). Other cells take the exact path.
     m_cells.resize(kSpeedCells);
     Rgb lo = exactSpeedColor(0.0);
-    std::size_t loPair = pairOf(0.0);
+    std::size_t loPart = color_stops::partAt(m_stops, position(0.0));
     for (int i = 0; i < kSpeedCells; ++i) {
         const double t1 = double(i + 1) / kSpeedCells;
         const Rgb hi = exactSpeedColor(t1);
-        const std::size_t hiPair = pairOf(t1);
-        m_cells[std::size_t(i)] = {lo == hi && loPair == hiPair && loPair != 0, lo};
+        const std::size_t hiPart = color_stops::partAt(m_stops, position(t1));
+        m_cells[std::size_t(i)] = {lo == hi && loPart == hiPart, lo};
         lo = hi;
-        loPair = hiPair;
+        loPart = hiPart;
     }
 }
 
@@ -129,18 +193,6 @@ double CurrentVelocityTileColorizer::position(double t)
 Rgb CurrentVelocityTileColorizer::exactSpeedColor(double t) const
 {
     return color_stops::evenColorAt(m_stops, 0.0, 1.0, position(t));
-}
-
-// The index of the stop closing the pair that blends the colour of t; 0 at or outside the ends.
-std::size_t CurrentVelocityTileColorizer::pairOf(double t) const
-{
-    const double p = position(t);
-    if (!(p > m_stops.front().value) || !(p < m_stops.back().value))
-        return 0;
-    std::size_t j = 1;
-    while (m_stops[j].value < p)
-        ++j;
-    return j;
 }
 
 Rgb CurrentVelocityTileColorizer::speedColor(double t) const
@@ -196,7 +248,8 @@ std::optional<QByteArray> CurrentVelocityTileColorizer::colorize(const QByteArra
         if (lastVisible)
             put(dst, lastColor);
     }
-    return encodePng(out);
+    // RGBA on the wire: the tools' independent checks read current colour tiles as RGBA.
+    return encodeColourTilePng(out, ColourTileContent::ramp, ColourTileLayout::rgba);
 }
 
 }  // namespace qf

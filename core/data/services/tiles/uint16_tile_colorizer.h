@@ -61,7 +61,6 @@ private:
     };
     static double position(double t);
     Rgb exactSpeedColor(double t) const;
-    std::size_t pairOf(double t) const;
     Rgb speedColor(double t) const;
 
     std::vector<ColorStop> m_stops;

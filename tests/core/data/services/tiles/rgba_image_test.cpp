@@ -100,5 +100,39 @@ TEST(PngCodec, EncodeRoundTripsEveryByte)
     EXPECT_FALSE(encodePng(RgbaImage{2, 2, std::vector<std::uint8_t>(3)}));
 }
 
+TEST(PngCodec, ColourTilesDecodeToTheSameRgba)
+{
+    const auto ramp = [](int x, int y) {
+        return x + y < 40 ? Px{0, 0, 0, 0} : Px{std::uint8_t(x), std::uint8_t(255 - y), std::uint8_t(x ^ y), 255};
+    };
+    const struct {
+        const char *name;
+        test::PixelFunction pixel;
+        int compactColourType;  // 2 RGB, 6 RGBA
+    } cases[] = {
+        {"clear and opaque colours", ramp, 2},
+        {"opaque colours only", [](int x, int y) { return Px{std::uint8_t(x | 1), std::uint8_t(y), 9, 255}; }, 2},
+        {"an opaque black pixel", [&](int x, int y) { return x == 7 && y == 9 ? Px{0, 0, 0, 255} : ramp(x, y); }, 6},
+        {"a translucent pixel", [&](int x, int y) { return x == 7 && y == 90 ? Px{5, 6, 7, 128} : ramp(x, y); }, 6},
+        {"a clear pixel with colour", [&](int x, int y) { return x == 0 && y == 0 ? Px{5, 0, 0, 0} : ramp(x, y); }, 6},
+    };
+    for (const auto &c : cases) {
+        const RgbaImage image = test::tileImage(c.pixel);
+        for (const auto content : {ColourTileContent::ramp, ColourTileContent::palette}) {
+            for (const auto layout : {ColourTileLayout::compact, ColourTileLayout::rgba}) {
+                SCOPED_TRACE(std::string(c.name) + (content == ColourTileContent::ramp ? " ramp" : " palette")
+                             + (layout == ColourTileLayout::compact ? " compact" : " rgba"));
+                const auto png = encodeColourTilePng(image, content, layout);
+                ASSERT_TRUE(png);
+                EXPECT_EQ(int(png->at(25)), layout == ColourTileLayout::compact ? c.compactColourType : 6);
+                const auto back = decodeTilePng(*png);
+                ASSERT_TRUE(back);
+                EXPECT_EQ(back->pixels, image.pixels);
+            }
+        }
+    }
+    EXPECT_FALSE(encodeColourTilePng(RgbaImage{2, 2, std::vector<std::uint8_t>(3)}, ColourTileContent::ramp));
+}
+
 }  // namespace
 }  // namespace qf

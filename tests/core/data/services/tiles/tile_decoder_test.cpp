@@ -292,6 +292,52 @@ TEST(Colorizers, CurrentsMatchTheDirectFormulaForEveryHalf)
     }
 }
 
+TEST(Colorizers, Uint16MatchesTheDirectFormulaForEveryCode)
+{
+    // Pixel i carries code i; the last row's odd pixels are clear.
+    const RgbaImage source = test::tileImage([](int x, int y) {
+        return Px{std::uint8_t(y), std::uint8_t(x), 0, std::uint8_t(y == 255 && x % 2 ? 0 : 255)};
+    });
+    const QByteArray png = *encodePng(source);
+    const struct {
+        const char16_t *id;
+        double maskMin, maskMax;
+        bool logarithmic;
+    } cases[] = {
+        {u"aggregation", 0, 1, false},
+        {u"aggregation", 0.3, 0.30001, false},   // a window narrower than one code
+        {u"aggregation", 0.41, 0.43, false},
+        {u"aggregation", -5, -4, false},         // nothing shown
+        {u"sla", -0.3, 0.3, false},              // saturated on both sides
+        {u"sla", 1.9, 2.5, false},
+        {u"sss", 30, 38, false},
+        {u"mld_log10", 10, 500, true},
+        {u"chl_uint16", 0.01, 5, true},
+        {u"sst_uint16", 50, 80, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.id).toStdString() + " " + std::to_string(c.maskMin));
+        const auto *colorizer = static_cast<const Uint16TileColorizer *>(kTileColorizers.find(c.id));
+        const auto out = decodePng(*colorizer->colorize(png, c.maskMin, c.maskMax));
+        ASSERT_TRUE(out);
+        const double lo = c.logarithmic ? color_stops::log10Of(c.maskMin) : c.maskMin;
+        const double hi = c.logarithmic ? color_stops::log10Of(c.maskMax) : c.maskMax;
+        const double min = colorizer->min(), span = colorizer->max() - min;
+        for (int code = 0; code < 65536; ++code) {
+            const std::uint8_t *p = out->pixel(code % 256, code / 256);
+            const double e = min + double(code) / 65535 * span;
+            Px expected{0, 0, 0, 0};
+            if (source.pixel(code % 256, code / 256)[3] != 0
+                && (colorizer->saturatedOutOfRange() || (e >= lo && e <= hi))) {
+                const double t = std::clamp((e - lo) / (hi - lo), 0.0, 1.0);
+                const Rgb rgb = color_stops::colorAt(colorizer->stops(), min + t * span);
+                expected = {rgb.r, rgb.g, rgb.b, 255};
+            }
+            ASSERT_EQ((Px{p[0], p[1], p[2], p[3]}), expected) << code;
+        }
+    }
+}
+
 TEST(Colorizers, UnusableWindowsReturnTheSourceAndBadTilesNothing)
 {
     const QByteArray source = test::solidTilePng(10, 20, 30, 255);
