@@ -121,7 +121,8 @@ QCoro::Task<std::optional<double>> DepthPointValueService::depthAtPoint(QString 
         co_return std::nullopt;
     const TilePixel tp = tilePixelAt(lon, lat, depthZoom(zoom));
     const auto pixel = co_await fetchPixel(m_nam, m_clock, fillTileTemplate(urlTemplate, tp.z, tp.x, tp.y), tp);
-    if (!pixel)
+    // A transparent pixel carries no elevation; read as code 0 it would claim 16,000 m.
+    if (!pixel || pixel->a == 0)
         co_return std::nullopt;
     const int code = pixel->r * 65536 + pixel->g * 256 + pixel->b;
     const double elevation = code * 0.1 - 10000.0;

@@ -171,6 +171,9 @@ TEST_F(ReadoutFixture, DepthFromTerrainRgb)
     craft(-70, 40, 9, {2, 113, 0, 255});  // code 160000: elevation 6000 m, depth 0
     d = test::runTask(service.depthAtPoint(templ(), -70, 40, 9));
     EXPECT_FALSE(*d);
+    craft(-70, 40, 9, {0, 0, 0, 0});  // no data, not 16,000 m
+    d = test::runTask(service.depthAtPoint(templ(), -70, 40, 9));
+    EXPECT_FALSE(*d);
 }
 
 }  // namespace
