@@ -278,7 +278,7 @@ TEST_F(DesktopMapContainerTest, RepeatedCallsAreDropped)
     const QString url = proxyOf(proxyA) + QLatin1String("/{z}/{x}/{y}.png?url=http://127.0.0.1:9/sst/{z}/{x}/{y}.png");
     ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, false, false, false)));
     ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, false, false, false)));
-    EXPECT_TRUE(waitUntil([&] { return dataLayers() == 1; }, 10000)) << "the view model's raster fades out, ours stays";
+    EXPECT_TRUE(waitUntil([&] { return dataLayers() == 1; }, kMapTimeoutMs)) << "the view model's raster fades out, ours stays";
     ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, true, false, false)));
     const OrderedJson filter = OrderedJson::array({QStringLiteral("all")});
     for (int i = 0; i < 2; ++i) {
@@ -358,7 +358,7 @@ TEST_F(DesktopMapContainerTest, ArrowKeysPanUnlessATextFieldHasTheFocus)
     js(QStringLiteral("(window.quillfin.postMessage(JSON.stringify({type: 'pointerDown'})), true)"));
     ASSERT_TRUE(waitUntil([&] { return !field->hasFocus(); }));
     QTest::keyClick(window.get(), Qt::Key_Left);
-    ASSERT_TRUE(jsUntil(QStringLiteral("!map.isMoving() && map.getCenter().lng < %1 - 1").arg(start), 5000))
+    ASSERT_TRUE(jsUntil(QStringLiteral("!map.isMoving() && map.getCenter().lng < %1 - 1").arg(start)))
         << json(centre).toDouble();
 }
 
