@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/ui/map/native_map_controller.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace qf {
 
@@ -37,12 +41,26 @@ private:
     QWidget *m_view;  // child
 };
 
-// The view of a native map-rendering SDK. No such SDK exists on the desktop, so it shows the
-// chart's empty navy sea; the desktop always sets the builder hook and never reaches it.
+// The view of a native map-rendering SDK: makes the SDK's map with the factory, hands it to the
+// view model and passes on its events and the window's metrics. Without a factory (no SDK, as
+// on the desktop, which always sets the builder hook instead) it shows the chart's empty navy sea.
 class NativeMapView final : public QWidget {
     Q_OBJECT
 public:
-    explicit NativeMapView(QWidget *parent = nullptr);
+    // Set by a platform that has a native map SDK.
+    static NativeMapFactory factory;
+
+    explicit NativeMapView(MapViewModel &mapViewModel, QWidget *parent = nullptr);
+    ~NativeMapView() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    NativeWindowMetrics metrics() const;
+
+    QPointer<MapViewModel> m_mapViewModel;
+    std::unique_ptr<NativeMapController> m_controller;
 };
 
 }  // namespace qf

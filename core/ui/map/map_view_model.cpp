@@ -9,6 +9,7 @@
 #include "core/data/services/tiles/uint16_tile_colorizer.h"
 #include "core/ui/map/annotation_view_model.h"
 #include "core/ui/map/map_surface.h"
+#include "core/ui/map/mapbox_map_surface.h"
 #include "core/ui/map/particle_camera_state.h"
 #include "core/ui/map/range_mask_view_model.h"
 #include "core/ui/map/reticle_view_model.h"
@@ -87,7 +88,8 @@ MapViewModel::MapViewModel(MapViewModelArgs args, QObject *parent)
       m_clock(args.clock),
       m_rangeMask(std::make_unique<RangeMaskViewModel>(std::move(args.rangeMaskStore), args.clock)),
       m_particleCamera(std::make_unique<ParticleCameraState>()),
-      m_findMostRecentAvailable(std::move(args.findMostRecentAvailable))
+      m_findMostRecentAvailable(std::move(args.findMostRecentAvailable)),
+      m_cameraRateLimiter(std::chrono::milliseconds(100), args.clock)
 {
     m_selectedDate = datePickerConfig().rangeEnd(m_clock);
 
@@ -105,6 +107,10 @@ MapViewModel::MapViewModel(MapViewModelArgs args, QObject *parent)
     connect(&m_settings, &SettingsViewModel::changed, this, [this] {
         if (m_onSettingsChanged)
             m_onSettingsChanged();
+        if (nativeMapReady()) {
+            updateMapOrnamentSettings();
+            applyReportLayerVisibility();
+        }
     });
     m_disclaimerSubscription = m_disclaimerVisible.addListener([this](const bool &) { tryInitialViewAnimations(); });
     connect(m_rangeMask.get(), &RangeMaskViewModel::changed, this, &MapViewModel::onRangeMaskChanged);
@@ -168,10 +174,10 @@ void MapViewModel::setActiveLayer(const QString &dataType, const QString &source
 
 void MapViewModel::onPortChanged()
 {
-    if (const auto port = m_port.value()) {
-        m_proxyBaseUrl = QStringLiteral("http://127.0.0.1:") + QString::number(*port) + QStringLiteral("/tiles");
-        m_particleCamera->setProxyBaseUrl(m_proxyBaseUrl);
+    if (m_port.value()) {
+        setProxyBaseUrlFromPort();
         refreshAvailability();
+        updateAllSourceUrls();
     }
     Q_EMIT changed();
 }
@@ -517,19 +523,22 @@ QCoro::Task<void> MapViewModel::sleep(qint64 ms)
 
 // ---- Chart page reports ------------------------------------------------------------------
 
-QCoro::Task<void> MapViewModel::onDesktopMapReady()
+void MapViewModel::selectDefaultLayerIfNone()
 {
-    QPointer<MapViewModel> self(this);
-    if (const auto port = m_port.value()) {
-        m_proxyBaseUrl = QStringLiteral("http://127.0.0.1:") + QString::number(*port) + QStringLiteral("/tiles");
-        m_particleCamera->setProxyBaseUrl(m_proxyBaseUrl);
-    }
     if (!m_selectedDataType)
         m_selectedDataType = kDefaultDataType;
     if (!m_selectedInstrument)
         m_selectedInstrument = kDefaultSource;
     setActiveLayer(*m_selectedDataType, *m_selectedInstrument);
     m_rangeMask->setDataLayer(m_selectedDataType, m_selectedInstrument);
+}
+
+QCoro::Task<void> MapViewModel::onDesktopMapReady()
+{
+    QPointer<MapViewModel> self(this);
+    setProxyBaseUrlFromPort();
+    m_styleLoaded = true;
+    selectDefaultLayerIfNone();
     if (!self)
         co_return;
     syncReticleDataUrl();

@@ -6,6 +6,8 @@
 #include "core/data/services/tiles/data_point_result.h"
 #include "core/data/services/tiles/habitat_envelope.h"
 #include "core/ui/map/map_style_helper.h"
+#include "core/ui/map/native_map_controller.h"
+#include "core/utils/rate_limiter.h"
 #include "core/utils/value_notifier.h"
 
 #include <QDateTime>
@@ -31,6 +33,7 @@ class Clock;
 class DataAvailabilityService;
 class KeyValueStore;
 class MapSurface;
+class MapboxMapSurface;
 class ParticleCameraState;
 class RangeMaskViewModel;
 class ReticleViewModel;
@@ -188,6 +191,18 @@ public:
     void onUserLocationUpdated(std::optional<double> heading, double lng, double lat);
     void flushUserLocation();
 
+    // Native map view reports (platforms with a native map SDK). The controller must stay
+    // alive until onMapDisposed.
+    void onMapCreated(NativeMapController &controller, const NativeWindowMetrics &metrics);
+    void onMapDisposed(NativeMapController &controller);
+    void onStyleLoaded();
+    void onCameraChangeListener(const NativeCamera &state);
+    void onMapIdle();
+    QCoro::Task<void> handleMapTap(double lng, double lat);
+    QCoro::Task<void> handleMapLongPress(double lng, double lat);
+    void didChangeMetrics(const NativeWindowMetrics &metrics);
+    NativeMapController *mapController() const { return m_mapController; }
+
 Q_SIGNALS:
     void changed();
 
@@ -236,6 +251,16 @@ private:
     QCoro::Task<void> pushSourceData(QString sourceId, OrderedJson data);
     QCoro::Task<void> pushWhenReady(QString sourceId, OrderedJson data);
     QCoro::Task<void> sleep(qint64 ms);
+
+    bool nativeMapReady() const { return m_mapController && m_isMapReady; }
+    void attemptInitMap();
+    QCoro::Task<void> initMap();
+    QCoro::Task<void> updateAllSourceUrls();
+    QCoro::Task<void> applyReportLayerVisibility();
+    QCoro::Task<void> updateMapOrnamentSettings();
+    QCoro::Task<void> readNativeCamera();
+    void setProxyBaseUrlFromPort();
+    void selectDefaultLayerIfNone();
 
     AnnotationViewModel &m_annotations;
     ValueNotifier<bool> &m_disclaimerVisible;
@@ -293,6 +318,14 @@ private:
     unsigned m_pendingPushes = 0;
     bool m_pushFlushPosted = false;
     std::optional<qint64> m_lastLiveMeasurementNotifyMs;
+
+    // The native map path only.
+    NativeMapController *m_mapController = nullptr;
+    std::unique_ptr<MapboxMapSurface> m_nativeSurface;
+    NativeWindowMetrics m_windowMetrics;
+    bool m_styleLoaded = false;
+    bool m_initInFlight = false;
+    RateLimiter m_cameraRateLimiter;
 
     Subscription m_disclaimerSubscription;
     Subscription m_portSubscription;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/mapbox_map_surface.h"
 
+#include "tests/core/ui/map/fake_native_map.h"
+
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_util.h"
 
@@ -12,97 +14,6 @@
 
 namespace qf::test {
 namespace {
-
-// A native map's style held in memory; every call is logged as one line.
-class FakeNativeMap final : public NativeMapController {
-public:
-    QStringList log;
-    QMap<QString, OrderedJson> sources;
-    QStringList layers;  // bottom to top
-    QMap<QString, OrderedJson> layerProperties;
-    QList<OrderedJson> features;
-    bool failQueries = false;
-    NativeCamera camera{0.0, 0.0, 4.5, 0.0, 0.0};
-
-    QStringList take() { return std::exchange(log, {}); }
-
-    QCoro::Task<void> flyTo(NativeCamera c, int durationMs) override
-    {
-        log << QStringLiteral("flyTo zoom=%1 pitch=%2 %3ms")
-                   .arg(c.zoom ? QString::number(*c.zoom) : QStringLiteral("-"),
-                        c.pitch ? QString::number(*c.pitch) : QStringLiteral("-"))
-                   .arg(durationMs);
-        co_return;
-    }
-    QCoro::Task<NativeCamera> cameraForBounds(double, double, double, double, NativeEdgeInsets p) override
-    {
-        log << QStringLiteral("cameraForBounds %1 %2 %3 %4").arg(p.top).arg(p.left).arg(p.bottom).arg(p.right);
-        co_return NativeCamera{1.0, 2.0, 6.0, std::nullopt, std::nullopt};
-    }
-    QCoro::Task<NativeCamera> cameraState() override { co_return camera; }
-    QCoro::Task<QPointF> pixelForCoordinate(double lng, double lat) override
-    {
-        if (failQueries)
-            throw std::runtime_error("no view");
-        co_return QPointF(lng, lat);
-    }
-    QCoro::Task<QList<OrderedJson>> queryRenderedFeatureProperties(QPointF, QStringList layerIds) override
-    {
-        log << QStringLiteral("query ") + layerIds.join(QLatin1Char(','));
-        co_return features;
-    }
-    QCoro::Task<void> setPitchGestureEnabled(bool enabled) override
-    {
-        log << QStringLiteral("pitchGesture %1").arg(enabled);
-        co_return;
-    }
-    QCoro::Task<bool> styleSourceExists(QString id) override { co_return sources.contains(id); }
-    QCoro::Task<bool> styleLayerExists(QString id) override { co_return layers.contains(id); }
-    QCoro::Task<void> addStyleSource(QString id, OrderedJson properties) override
-    {
-        if (sources.contains(id))
-            throw std::runtime_error("source exists");
-        log << QStringLiteral("addSource ") + id + QLatin1Char(' ') + properties.toJsonString();
-        sources.insert(id, properties);
-        co_return;
-    }
-    QCoro::Task<void> addStyleLayer(OrderedJson properties, NativeLayerPosition position) override
-    {
-        const QString id = properties[u"id"].toString();
-        log << QStringLiteral("addLayer ") + id + QStringLiteral(" below ") + position.below.value_or(QStringLiteral("-"));
-        const qsizetype at = position.below ? layers.indexOf(*position.below) : -1;
-        layers.insert(at < 0 ? layers.size() : at, id);
-        layerProperties.insert(id, properties);
-        co_return;
-    }
-    QCoro::Task<void> removeStyleLayer(QString id) override
-    {
-        log << QStringLiteral("removeLayer ") + id;
-        layers.removeAll(id);
-        co_return;
-    }
-    QCoro::Task<void> removeStyleSource(QString id) override
-    {
-        log << QStringLiteral("removeSource ") + id;
-        sources.remove(id);
-        co_return;
-    }
-    QCoro::Task<void> setStyleSourceProperty(QString id, QString property, OrderedJson value) override
-    {
-        log << QStringLiteral("sourceProperty %1 %2 %3").arg(id, property, value.toJsonString());
-        co_return;
-    }
-    QCoro::Task<void> setStyleLayerProperty(QString id, QString property, OrderedJson value) override
-    {
-        log << QStringLiteral("layerProperty %1 %2 %3").arg(id, property, value.toJsonString());
-        co_return;
-    }
-    QCoro::Task<void> setStyleTerrain(QString json) override
-    {
-        log << QStringLiteral("terrain ") + json;
-        co_return;
-    }
-};
 
 template <typename T>
 std::optional<std::optional<T>> answered(std::optional<T> value)
