@@ -3,6 +3,7 @@
 
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_text.h"
+#include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/tap_area.h"
 #include "core/utils/build_settings.h"
 
@@ -17,20 +18,17 @@ namespace qf {
 
 namespace {
 
-// English until the message catalogue is wired in.
-QString improveThisMap() { return QStringLiteral("Improve this map"); }
-
 constexpr int kRightInset = 8;
 
 }  // namespace
 
-QList<AttributionOverlay::Link> AttributionOverlay::links()
+QList<AttributionOverlay::Link> AttributionOverlay::links(const AppLocalizations &texts)
 {
     return {
         {QString::fromUtf8(build::kCreditLabel), QUrl(QString::fromUtf8(build::kWebsiteUrl))},
         {QStringLiteral("©Mapbox"), QUrl(QStringLiteral("https://www.mapbox.com/about/maps/"))},
         {QStringLiteral("©OpenStreetMap"), QUrl(QStringLiteral("http://www.openstreetmap.org/about/"))},
-        {improveThisMap(), QUrl(QStringLiteral("https://www.mapbox.com/map-feedback/#/-74.5/40/10"))},
+        {texts.attributionImproveMap(), QUrl(QStringLiteral("https://www.mapbox.com/map-feedback/#/-74.5/40/10"))},
     };
 }
 
@@ -49,7 +47,8 @@ AttributionOverlay::AttributionOverlay(QWidget *stack, UrlOpener opener)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    for (const Link &link : links()) {
+    const QList<Link> all = links(kitTexts(this));
+    for (const Link &link : all) {
         const QUrl url = link.url;
         auto *area = new TapArea(this, [this, url] {
             // A URL nothing can open is left alone.
@@ -64,7 +63,12 @@ AttributionOverlay::AttributionOverlay(QWidget *stack, UrlOpener opener)
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->addWidget(text);
         row->addWidget(area, 0, Qt::AlignBottom);
+        m_feedbackText = text;  // the last link is the only one in the reader's language
     }
+    followKitTexts(this, [this](const AppLocalizations &texts) {
+        m_feedbackText->setText(texts.attributionImproveMap());
+        place();
+    });
     if (stack)
         stack->installEventFilter(this);
     place();

@@ -9,6 +9,9 @@
 
 namespace qf {
 
+class AppLocalizations;
+class KitText;
+
 // Opens a URL in an external application; false when nothing on the system can open it.
 using UrlOpener = std::function<bool(const QUrl &)>;
 
@@ -26,7 +29,7 @@ public:
     // opener none: the desktop's URL handler.
     explicit AttributionOverlay(QWidget *stack, UrlOpener opener = {});
 
-    static QList<Link> links();
+    static QList<Link> links(const AppLocalizations &texts);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,6 +38,7 @@ private:
     void place();
 
     UrlOpener m_opener;
+    KitText *m_feedbackText = nullptr;  // child
 };
 
 }  // namespace qf

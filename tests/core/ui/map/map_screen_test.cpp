@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/map_screen.h"
 
+#include "core/l10n/localization_scope.h"
+#include "core/ui/map/attribution_overlay.h"
 #include "core/ui/map/layer_loading_indicator.h"
 #include "core/ui/map/map_container.h"
+#include "core/ui/widgets/kit_text.h"
+#include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/menu_button.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
 #include "tests/support/test_util.h"
@@ -157,7 +161,7 @@ TEST_F(MapScreenTest, CreditLinksOpenOnlyWhatCanBeOpened)
     EXPECT_EQ(credits->geometry().right(), 800 - 8 - 1);
     EXPECT_EQ(credits->geometry().bottom(), 600 - 1);
     QStringList labels;
-    for (const auto &link : AttributionOverlay::links()) {
+    for (const auto &link : AttributionOverlay::links(kitTexts(credits))) {
         labels << link.label;
         QWidget *area = credits->findChild<QWidget *>(link.label);
         ASSERT_TRUE(area) << link.label.toStdString();
@@ -174,6 +178,19 @@ TEST_F(MapScreenTest, CreditLinksOpenOnlyWhatCanBeOpened)
     opened.clear();
     QTest::mouseClick(credits->findChild<QWidget *>(QStringLiteral("©OpenStreetMap")), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(MapScreenTest, TheFeedbackLinkIsInTheReadersLanguage)
+{
+    QWidget root;
+    new LocalizationScope(&root, {QStringLiteral("ja-JP")});
+    AttributionOverlay credits(&root);
+    root.show();
+    QStringList texts;
+    for (const KitText *text : credits.findChildren<KitText *>())
+        texts << text->text();
+    EXPECT_EQ(texts.last(), QString::fromUtf8("この地図を改善する"));
+    EXPECT_EQ(texts.mid(1, 2), QStringList({QStringLiteral("©Mapbox"), QStringLiteral("©OpenStreetMap")}));
 }
 
 }  // namespace
