@@ -523,6 +523,18 @@ QCoro::Task<void> MapViewModel::sleep(qint64 ms)
 
 // ---- Chart page reports ------------------------------------------------------------------
 
+// A chart rebuilt for the species hand-over keeps the camera it was given.
+void MapViewModel::restartInitialViewUnlessRemounted()
+{
+    if (m_remountPending) {
+        m_remountPending = false;
+        m_initialZoomDone = true;
+        abandonInitialView();
+    } else {
+        m_initialZoomDone = false;
+    }
+}
+
 void MapViewModel::selectDefaultLayerIfNone()
 {
     if (!m_selectedDataType)
@@ -545,13 +557,7 @@ QCoro::Task<void> MapViewModel::onDesktopMapReady()
     updateCurrentsParticleSource();
 
     m_isMapReady = true;
-    if (m_remountPending) {
-        m_remountPending = false;
-        m_initialZoomDone = true;
-        abandonInitialView();
-    } else {
-        m_initialZoomDone = false;
-    }
+    restartInitialViewUnlessRemounted();
     m_mapIdle = true;
 
     onAnnotationsChanged();

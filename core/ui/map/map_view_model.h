@@ -261,6 +261,7 @@ private:
     QCoro::Task<void> readNativeCamera();
     void setProxyBaseUrlFromPort();
     void selectDefaultLayerIfNone();
+    void restartInitialViewUnlessRemounted();
 
     AnnotationViewModel &m_annotations;
     ValueNotifier<bool> &m_disclaimerVisible;

@@ -47,13 +47,7 @@ void MapViewModel::onMapCreated(NativeMapController &controller, const NativeWin
     m_surface = m_nativeSurface.get();
     m_isMapReady = false;
     m_styleLoaded = false;
-    if (m_remountPending) {
-        m_remountPending = false;
-        m_initialZoomDone = true;
-        abandonInitialView();
-    } else {
-        m_initialZoomDone = false;
-    }
+    restartInitialViewUnlessRemounted();
     m_windowMetrics = metrics;
     updateMapOrnamentSettings();
     attemptInitMap();

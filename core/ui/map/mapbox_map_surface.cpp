@@ -166,16 +166,18 @@ std::optional<std::pair<double, double>> NativeMapStyle::contourRangeFromFilter(
     return std::pair(*min, *max);
 }
 
-QCoro::Task<void> NativeMapStyle::tryRemove(QString layerId, QString sourceId)
+QCoro::Task<void> NativeMapStyle::tryRemove(NativeMapController &map, QString layerId, QString sourceId)
 {
     try {
-        if (co_await m_map.styleLayerExists(layerId))
-            co_await m_map.removeStyleLayer(layerId);
+        const bool hasLayer = co_await map.styleLayerExists(layerId);
+        if (hasLayer)
+            co_await map.removeStyleLayer(layerId);
     } catch (const std::exception &) {
     }
     try {
-        if (co_await m_map.styleSourceExists(sourceId))
-            co_await m_map.removeStyleSource(sourceId);
+        const bool hasSource = co_await map.styleSourceExists(sourceId);
+        if (hasSource)
+            co_await map.removeStyleSource(sourceId);
     } catch (const std::exception &) {
     }
 }
@@ -203,7 +205,7 @@ QCoro::Task<void> NativeMapStyle::updateDataLayers(Raster raster, Contours conto
         const QString l = oldLayer.value_or(QString());
         const QString s = oldSource.value_or(QString());
         if (raster.replaceImmediately) {
-            co_await tryRemove(l, s);
+            co_await tryRemove(m_map, l, s);
         } else {
             // The old generation stays under the new one while it loads, then goes.
             [](NativeMapStyle *style, std::weak_ptr<int> alive, QString l, QString s) -> QCoro::Task<void> {
@@ -212,7 +214,7 @@ QCoro::Task<void> NativeMapStyle::updateDataLayers(Raster raster, Contours conto
                 timer->start(MapBasemapConfig::dataLayerCrossfadeMs);
                 co_await qCoro(timer.get(), &ClockTimer::timeout);
                 if (alive.lock())
-                    co_await style->tryRemove(l, s);
+                    co_await tryRemove(style->m_map, l, s);
             }(this, m_alive, l, s);
         }
     }
@@ -226,14 +228,14 @@ QCoro::Task<void> NativeMapStyle::removeDataLayers()
     const QString source = m_state.currentSourceId.value_or(QString());
     m_state.currentLayerId.reset();
     m_state.currentSourceId.reset();
-    co_await tryRemove(layer, source);
-    co_await tryRemove(kContourLayer, kContourSource);
+    co_await tryRemove(m_map, layer, source);
+    co_await tryRemove(m_map, kContourLayer, kContourSource);
 }
 
 QCoro::Task<void> NativeMapStyle::syncDataContours(Contours contours)
 {
     if (!contours.url) {
-        co_await tryRemove(kContourLayer, kContourSource);
+        co_await tryRemove(m_map, kContourLayer, kContourSource);
         co_return;
     }
     std::optional<OrderedJson> filter;
@@ -272,7 +274,11 @@ QCoro::Task<void> NativeMapStyle::addOverlayContours(QString id, QString url)
 QCoro::Task<void> NativeMapStyle::removeAllOverlays()
 {
     for (const QString &type : kOverlayDataTypes)
-        co_await tryRemove(overlayLayer(type), overlaySource(type));
+        {
+        QString layer = overlayLayer(type);
+        QString source = overlaySource(type);
+        co_await tryRemove(m_map, std::move(layer), std::move(source));
+    }
 }
 
 QCoro::Task<void> NativeMapStyle::enableTerrain()

@@ -57,9 +57,10 @@ public:
     static std::optional<std::pair<double, double>> contourRangeFromFilter(const std::optional<OrderedJson> &filter);
     // "Sea Surface Height" -> "sea-surface-height".
     static QString overlaySlug(const QString &id);
+    // Removes the layer and then the source where they exist, ignoring every failure.
+    static QCoro::Task<void> tryRemove(NativeMapController &map, QString layerId, QString sourceId);
 
 private:
-    QCoro::Task<void> tryRemove(QString layerId, QString sourceId);
 
     NativeMapController &m_map;
     NativeDataLayerState &m_state;

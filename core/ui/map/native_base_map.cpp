@@ -4,6 +4,7 @@
 #include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/tiles/raster_layer_catalogue.h"
 #include "core/ui/map/map_json_literal.h"
+#include "core/ui/map/mapbox_map_surface.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -79,22 +80,6 @@ QCoro::Task<void> buildGroup(NativeMapController &map, std::vector<GeoJsonSource
     co_await addLayers(map, std::move(layers));
 }
 
-// Removal failures are not the caller's concern: the style may simply not hold the item.
-QCoro::Task<void> tryRemove(NativeMapController &map, QString layerId, QString sourceId = {})
-{
-    try {
-        const bool hasLayer = co_await map.styleLayerExists(layerId);
-        if (hasLayer)
-            co_await map.removeStyleLayer(layerId);
-        if (sourceId.isEmpty())
-            co_return;
-        const bool hasSource = co_await map.styleSourceExists(sourceId);
-        if (hasSource)
-            co_await map.removeStyleSource(sourceId);
-    } catch (const std::exception &) {
-    }
-}
-
 // Waits for every task and then fails with the first failure, so none is left running unheard.
 QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>> tasks)
 {
@@ -114,12 +99,12 @@ QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>> tasks)
 // The marked points are drawn afresh every time, so a changed style never keeps stale layers.
 QCoro::Task<void> rebuildAnnotationGroup(NativeMapController &map)
 {
+    const QString none;
     for (const char *layer : {"annotation-layer-label", "annotation-layer-top", "annotation-layer-bottom"}) {
         QString id = QString::fromUtf8(layer);
-        co_await tryRemove(map, std::move(id));
+        co_await NativeMapStyle::tryRemove(map, std::move(id), none);
     }
-    const QString noLayer;
-    co_await tryRemove(map, noLayer, kAnnotationSource);
+    co_await NativeMapStyle::tryRemove(map, none, kAnnotationSource);
     std::vector<GeoJsonSource> sources = {{"annotation-source", false}};
     std::vector<LayerDef> layers = {{R"js({"id": "annotation-layer-bottom", "type": "circle", "source": "annotation-source",
                               "paint": {"circle-color": ["case", ["get", "selected"], "#000", "#fff"],
