@@ -120,8 +120,9 @@ protected:
 
     QVariant js(const QString &expression)
     {
+        // A renderer drawing with software GL on a loaded machine can take many seconds to answer.
         return evaluate(page(), QStringLiteral("JSON.stringify((function(){ return ") + expression +
-                                    QStringLiteral("; })())"))
+                                    QStringLiteral("; })())"), kMapTimeoutMs)
             .value_or(QVariant());
     }
     QJsonValue json(const QString &expression)
