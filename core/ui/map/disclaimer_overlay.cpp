@@ -54,8 +54,16 @@ DisclaimerOverlay::DisclaimerOverlay(DisclaimerViewModel &viewModel, QWidget *st
 void DisclaimerOverlay::applyTexts(const AppLocalizations &texts)
 {
     m_message->setText(texts.disclaimerText());
-    // The button's title is fixed when it is made, so a new language gets a new button.
-    delete m_button;
+    if (m_button && m_button->text() == texts.disclaimerAccept()) {
+        place();
+        return;
+    }
+    // The button's title is fixed when it is made, so a new language gets a new button. The old
+    // one may be the sender of the press being handled: it goes on the next turn.
+    if (m_button) {
+        m_button->hide();
+        m_button->deleteLater();
+    }
     PrimaryButton::Params params;
     params.onPressed = [this] { startDetached(m_viewModel.acceptDisclaimer()); };
     params.title = texts.disclaimerAccept();

@@ -245,14 +245,23 @@ TEST_F(DisclaimerOverlayTest, HiddenOnAnAcknowledgedStoreAndInTheReadersLanguage
     EXPECT_EQ(stack.childAt(400, 300), chart);
 
     QWidget root;
-    new LocalizationScope(&root, {QStringLiteral("ja-JP")});
+    auto *scope = new LocalizationScope(&root, {QStringLiteral("ja-JP")});
     MemoryKeyValueStore fresh;
     DisclaimerViewModel vm(readyStore(fresh));
     auto *overlay = new DisclaimerOverlay(vm, &root);
+    root.resize(800, 600);
     root.show();
     EXPECT_EQ(overlay->message()->text(), kitTexts(overlay).disclaimerText());
     EXPECT_NE(overlay->message()->text(), kitTexts(&stack).disclaimerText());
     EXPECT_EQ(overlay->acceptButton()->text(), kitTexts(overlay).disclaimerAccept());
+
+    // Back to English while the card shows: both texts follow, and the new button still accepts.
+    scope->setPreferredLocales({QStringLiteral("en-GB")});
+    ASSERT_TRUE(waitUntil([&] { return overlay->acceptButton()->text() == QStringLiteral("I Understand"); }));
+    EXPECT_EQ(overlay->message()->text(), kitTexts(&stack).disclaimerText());
+    EXPECT_TRUE(overlay->cardRect().contains(QRectF(overlay->acceptButton()->geometry())));
+    QTest::mouseClick(overlay->acceptButton(), Qt::LeftButton);
+    EXPECT_FALSE(vm.isVisible());
 }
 
 }  // namespace
