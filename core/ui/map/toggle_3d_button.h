@@ -9,7 +9,7 @@ class MapViewModel;
 
 // The "3D" button at the top right of the chart: tilts the chart into perspective and back.
 // Brand blue while the chart is pitched above 1 degree; absent while the currents layer is on,
-// since the particles are drawn flat.
+// which keeps the chart flat.
 class Toggle3DButton final : public BaseControlButton {
     Q_OBJECT
 public:
