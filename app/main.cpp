@@ -7,6 +7,7 @@
 #include "core/data/services/tiles/tile_proxy_service.h"
 #include "core/l10n/localization_scope.h"
 #include "core/ui/map/annotation_view_model.h"
+#include "core/ui/map/disclaimer_view_model.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_screen.h"
 #include "core/ui/map/map_view_model.h"
@@ -42,6 +43,7 @@ public:
           m_annotations(m_store),
           m_routes(m_annotations, [this](int n) { return pointName(n); }, m_settings, m_store, m_clock),
           m_reticle(m_clock),
+          m_disclaimer([this]() -> QCoro::Task<KeyValueStore *> { co_return &m_store; }),
           m_proxy(&m_lifecycle, m_clock),
           m_mapViewModel(MapViewModelArgs{
               m_annotations, m_disclaimerVisible, [this](int n) { return pointName(n); }, m_proxy.inFlightNotifier,
@@ -49,11 +51,12 @@ public:
               [this]() -> QCoro::Task<KeyValueStore *> { co_return &m_store; }, m_lifecycle, m_clock})
     {
         setObjectName(QStringLiteral("appRoot"));
+        m_disclaimer.feedVisibility(m_disclaimerVisible);
         m_lifecycle.followApplication(qGuiApp);
         m_scope = new LocalizationScope(this, QLocale::system().uiLanguages());
         MapContainer::desktopMapBuilder = DesktopMapContainer::builder();
         auto *layout = new QStackedLayout(this);
-        m_screen = new MapScreen({m_mapViewModel, m_settings, m_proxy.inFlightNotifier}, this);
+        m_screen = new MapScreen({m_mapViewModel, m_settings, m_proxy.inFlightNotifier, m_disclaimer}, this);
         layout->addWidget(m_screen);
         startProxy();
     }
@@ -84,6 +87,7 @@ private:
     RouteViewModel m_routes;
     ReticleViewModel m_reticle;
     ValueNotifier<bool> m_disclaimerVisible{false};
+    DisclaimerViewModel m_disclaimer;
     TileProxyService m_proxy;
     MapViewModel m_mapViewModel;
     LocalizationScope *m_scope = nullptr;  // child

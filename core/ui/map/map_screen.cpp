@@ -2,9 +2,12 @@
 #include "core/ui/map/map_screen.h"
 
 #include "core/ui/map/desktop_map_hover_scope.h"
+#include "core/ui/map/disclaimer_overlay.h"
 #include "core/ui/map/layer_loading_indicator.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_view_model.h"
+#include "core/ui/map/toggle_3d_button.h"
+#include "core/ui/map/toggle_reticle_button.h"
 #include "core/ui/widgets/menu_button.h"
 
 namespace qf {
@@ -45,7 +48,10 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
             break;
         case Element::menuButton: w = new MenuButton(this); break;
         case Element::layerLoadingIndicator: w = new LayerLoadingIndicator(context.inFlightNotifier, this); break;
+        case Element::toggleReticleButton: w = new ToggleReticleButton(this); break;
+        case Element::toggle3DButton: w = new Toggle3DButton(context.mapViewModel, this); break;
         case Element::attributionOverlay: w = new AttributionOverlay(this, context.openUrl); break;
+        case Element::disclaimerOverlay: w = new DisclaimerOverlay(context.disclaimerViewModel, this); break;
         default: w = emptySlot(kElementNames[i], this); break;
         }
         m_elements[std::size_t(i)] = w;

@@ -11,6 +11,7 @@
 namespace qf {
 
 class DesktopMapHoverScope;
+class DisclaimerViewModel;
 class MapViewModel;
 class SettingsViewModel;
 
@@ -19,6 +20,7 @@ struct MapScreenContext {
     SettingsViewModel &settingsViewModel;
     // The tile proxy's count of fetches in flight, the one the map view model was given.
     ValueNotifier<int> &inFlightNotifier;
+    DisclaimerViewModel &disclaimerViewModel;
     UrlOpener openUrl = {};  // none: the desktop's URL handler
 };
 

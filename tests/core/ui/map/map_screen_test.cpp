@@ -3,11 +3,14 @@
 
 #include "core/l10n/localization_scope.h"
 #include "core/ui/map/attribution_overlay.h"
+#include "core/ui/map/disclaimer_overlay.h"
+#include "core/ui/map/disclaimer_view_model.h"
 #include "core/ui/map/layer_loading_indicator.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/menu_button.h"
+#include "core/ui/widgets/primary_button.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -29,16 +32,26 @@ protected:
         create();
         vm->setSurface(&surface);
     }
+    // The disclaimer was acknowledged on an earlier launch unless a test wants it showing.
+    void makeDisclaimer(bool acknowledged)
+    {
+        if (acknowledged)
+            store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
+        disclaimer = std::make_unique<DisclaimerViewModel>(
+            [this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+    }
     void TearDown() override
     {
         screen.reset();
+        disclaimer.reset();
         MapContainer::desktopMapBuilder = {};
     }
 
-    MapScreen &build()
+    MapScreen &build(bool disclaimerAcknowledged = true)
     {
+        makeDisclaimer(disclaimerAcknowledged);
         screen = std::make_unique<MapScreen>(
-            MapScreenContext{*vm, settings, inFlight, [this](const QUrl &url) {
+            MapScreenContext{*vm, settings, inFlight, *disclaimer, [this](const QUrl &url) {
                                  opened << url.toString();
                                  return openerWorks;
                              }});
@@ -49,6 +62,7 @@ protected:
 
     QStringList opened;
     bool openerWorks = true;
+    std::unique_ptr<DisclaimerViewModel> disclaimer;
     std::unique_ptr<MapScreen> screen;
 };
 
@@ -91,6 +105,31 @@ TEST_F(MapScreenTest, StacksEighteenElementsWithTheChartAtTheBottom)
     EXPECT_EQ(screen->children().indexOf(sheet), expected.indexOf(QStringLiteral("PointDetailsSheet")));
     const QRect menu = screen->element(MapScreen::Element::menuButton)->geometry();
     EXPECT_TRUE(screen->element(MapScreen::Element::menuButton)->isAncestorOf(screen->childAt(menu.center())));
+
+    // The real controls in their places; the reticle toggle is an empty box.
+    for (auto e : {MapScreen::Element::toggleReticleButton, MapScreen::Element::toggle3DButton,
+                   MapScreen::Element::disclaimerOverlay})
+        EXPECT_FALSE(screen->isSlot(e));
+    EXPECT_EQ(screen->element(MapScreen::Element::toggleReticleButton)->size(), QSize(0, 0));
+    EXPECT_FALSE(screen->element(MapScreen::Element::disclaimerOverlay)->isVisible());
+    const QRect threeD = screen->element(MapScreen::Element::toggle3DButton)->geometry();
+    EXPECT_EQ(threeD.right(), 800 - 1 - 7) << "10 scaled from the right, less the halo band";
+    EXPECT_EQ(screen->childAt(threeD.center())->parentWidget(), screen->element(MapScreen::Element::toggle3DButton));
+}
+
+TEST_F(MapScreenTest, OnAFreshStoreTheDisclaimerCoversEveryElementUntilAccepted)
+{
+    build(false);
+    QWidget *overlay = screen->element(MapScreen::Element::disclaimerOverlay);
+    ASSERT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), screen->rect());
+    const QRect menu = screen->element(MapScreen::Element::menuButton)->geometry();
+    EXPECT_EQ(screen->childAt(menu.center()), overlay);
+
+    QTest::mouseClick(static_cast<DisclaimerOverlay *>(overlay)->acceptButton(), Qt::LeftButton);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(screen->element(MapScreen::Element::menuButton)->isAncestorOf(screen->childAt(menu.center())));
+    EXPECT_EQ(store.getBool(DisclaimerViewModel::kAlreadyLaunchedKey), std::optional(true));
 }
 
 TEST_F(MapScreenTest, WithoutTheHookTheNativeMapViewIsBuilt)
