@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/instruments/serial_backend.h"
 
+#include <QThread>
+
 #include <libserialport.h>
 
 namespace qf {
@@ -57,8 +59,9 @@ public:
 
     void waitForInput(int timeoutMs) override
     {
-        if (m_events)
-            sp_wait(m_events, unsigned(timeoutMs));
+        // Without an event set the wait would return at once and the reader would spin.
+        if (!m_events || sp_wait(m_events, unsigned(timeoutMs)) != SP_OK)
+            QThread::msleep(unsigned(timeoutMs));
     }
     int bytesWaiting() override { return sp_input_waiting(m_port); }
     int readAvailable(char *buffer, int size) override { return sp_nonblocking_read(m_port, buffer, size_t(size)); }
