@@ -122,7 +122,7 @@ NmeaStreamService::~NmeaStreamService()
     ++m_generation;
     if (m_pendingConnect)
         m_pendingConnect->finish(false);
-    Q_EMIT attemptEnded();
+    Q_EMIT m_chain->advanced();
     for (const auto &c : std::as_const(m_dataConnections))
         QObject::disconnect(c);
     stopHeartbeat();
@@ -134,9 +134,10 @@ NmeaStreamService::~NmeaStreamService()
 QCoro::Task<void> NmeaStreamService::connectConfig(NmeaSourceConfig source)
 {
     const std::weak_ptr<int> life = m_life;
-    const quint64 ticket = m_nextTicket++;
-    while (ticket != m_servingTicket) {
-        co_await qCoro(this, &NmeaStreamService::attemptEnded);
+    const std::shared_ptr<detail::AttemptChain> chain = m_chain;
+    const quint64 ticket = chain->nextTicket++;
+    while (ticket != chain->serving) {
+        co_await qCoro(chain.get(), &detail::AttemptChain::advanced);
         if (life.expired())
             co_return;
     }
@@ -149,8 +150,8 @@ QCoro::Task<void> NmeaStreamService::connectConfig(NmeaSourceConfig source)
     }
     if (life.expired())
         co_return;
-    ++m_servingTicket;
-    Q_EMIT attemptEnded();
+    ++chain->serving;
+    Q_EMIT chain->advanced();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -281,8 +282,11 @@ QCoro::Task<void> NmeaStreamService::connectTcp(std::weak_ptr<int> life, int gen
     };
     m_lastDataMs = m_clock.monotonicMs();
     startHeartbeat();
+    // The peer may have sent or hung up before the subscription stood.
     if (tcp->bytesAvailable() > 0)
         readAll();
+    if (m_tcp.get() == tcp && tcp->state() != QAbstractSocket::ConnectedState)
+        startDetached(fail(QStringLiteral("the peer closed the connection")));
 }
 
 void NmeaStreamService::connectUdp(int generation)
@@ -404,15 +408,10 @@ QCoro::Task<void> NmeaStreamService::disconnect()
 {
     const std::weak_ptr<int> life = m_life;
     const int generation = ++m_generation;
-    if (m_pendingConnect) {
-        // Woken from the event loop, so that the overtaken attempt cannot run inside this call.
-        QPointer<detail::ConnectWait> wait = m_pendingConnect;
-        QMetaObject::invokeMethod(wait, [wait] {
-            if (wait)
-                wait->finish(false);
-        }, Qt::QueuedConnection);
-        m_pendingConnect = nullptr;
-    }
+    // The overtaken attempt wakes from the event loop, finds itself superseded and drops its socket.
+    if (m_pendingConnect)
+        m_pendingConnect->finish(false);
+    m_pendingConnect = nullptr;
     stopHeartbeat();
     auto closing = closeTransport();
     co_await std::move(closing);

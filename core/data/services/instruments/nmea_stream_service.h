@@ -38,6 +38,17 @@ public:
 Q_SIGNALS:
     void finished();
 };
+
+// The queue of connect attempts. Shared with the attempts that wait in it, so that they can
+// still be woken (and see that the link is gone) when the link is destroyed first.
+class AttemptChain final : public QObject {
+    Q_OBJECT
+public:
+    quint64 nextTicket = 0;
+    quint64 serving = 0;
+Q_SIGNALS:
+    void advanced();
+};
 }  // namespace detail
 
 // One instrument link: a TCP connection, a UDP listener or a serial port, turned into trimmed,
@@ -70,7 +81,6 @@ public:
 Q_SIGNALS:
     void lines(const QString &line);
     void statusStream(qf::NmeaLinkStatus status);
-    void attemptEnded();
 
 private:
     QCoro::Task<void> runConnect(NmeaSourceConfig source);
@@ -93,8 +103,7 @@ private:
     std::optional<NmeaSourceConfig> m_source;
     NmeaLinkStatus m_status = NmeaLinkStatus::disconnected;
     int m_generation = 0;
-    quint64 m_nextTicket = 0;
-    quint64 m_servingTicket = 0;
+    std::shared_ptr<detail::AttemptChain> m_chain = std::make_shared<detail::AttemptChain>();
     bool m_disposed = false;
     QPointer<detail::ConnectWait> m_pendingConnect;
 

@@ -480,6 +480,50 @@ TEST_F(NmeaLinkTest, SerialPtyDeliversLinesAndLeavesNoWorkerBehind)
     EXPECT_TRUE(qf::test::waitUntil([&] { return threadCount() == threadsBefore; }, 2000)) << threadCount();
 }
 
+TEST_F(NmeaLinkTest, DestroyingALiveLinkLeavesNoWorkerOrAttemptBehind)
+{
+    const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+    if (socat.isEmpty())
+        GTEST_SKIP() << "socat is not installed";
+    const QString ours = qf::test::tempDir() + QStringLiteral("/ttyusb-gps");
+    QProcess pair;
+    pair.start(socat, {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0,link=") + ours,
+                       QStringLiteral("pty,raw,echo=0")});
+    ASSERT_TRUE(qf::test::waitUntil([&] { return QFile::exists(ours); }));
+    const int threadsBefore = threadCount();
+    connectTo(serialSource(ours));
+    EXPECT_EQ(link->status(), NmeaLinkStatus::connecting);
+    link.reset();  // no dispose: the reader's worker is joined on the way out
+    EXPECT_TRUE(qf::test::waitUntil([&] { return threadCount() == threadsBefore; }, 2000)) << threadCount();
+    pair.terminate();
+    pair.waitForFinished(5000);
+
+    HangingListener hanging;
+    if (!hanging.hangs())
+        return;
+    link = std::make_unique<qf::NmeaStreamService>(clock, serial);
+    spans->clear();
+    bool done = false;
+    auto attempt = [&]() -> QCoro::Task<void> {
+        auto t = link->connectConfig(tcpSource(hanging.port()));
+        co_await std::move(t);
+        done = true;
+    };
+    auto running = attempt();
+    bool queuedDone = false;
+    auto queued = [&]() -> QCoro::Task<void> {
+        auto t = link->connectConfig(udpSource(freeUdpPort()));  // waits behind the first
+        co_await std::move(t);
+        queuedDone = true;
+    };
+    auto waiting = queued();
+    ASSERT_TRUE(waitForStatus(NmeaLinkStatus::connecting));
+    link.reset();
+    // Both attempts end with their link instead of waiting for ever.
+    EXPECT_TRUE(qf::test::waitUntil([&] { return done && queuedDone; }));
+    EXPECT_TRUE(connectSpans().empty());
+}
+
 TEST_F(NmeaLinkTest, AttemptsRunInCallOrderAndDisposeSilencesTheLink)
 {
     const int port = freeUdpPort();
