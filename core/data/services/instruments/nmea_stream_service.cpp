@@ -19,6 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <type_traits>
+
 namespace qf {
 
 QString nmeaLinkStatusName(NmeaLinkStatus status)
