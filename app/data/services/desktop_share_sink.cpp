@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/data/services/desktop_share_sink.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
@@ -18,10 +18,11 @@ namespace {
 
 QCoro::Task<std::optional<QString>> chooseInDialog(QString title, QString suggestedPath)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), title);
+    // Without a parent nothing else can delete the dialog while the share waits on it.
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowModality(Qt::ApplicationModal);
     dialog->selectFile(suggestedPath);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);

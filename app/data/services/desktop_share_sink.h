@@ -16,8 +16,8 @@ namespace qf {
 // Asks the user where to save a file: the chosen path, or none when they cancel.
 using SavePathChooser = std::function<QCoro::Task<std::optional<QString>>(QString title, QString suggestedPath)>;
 
-// A window-modal save dialog over the active window, titled with the share's subject and
-// opening on the documents folder with the shared file's name.
+// An application-modal save dialog titled with the share's subject, opening on the documents
+// folder with the shared file's name.
 QF_APP_EXPORT SavePathChooser saveDialogChooser();
 
 // The desktop's share target, which has no share sheet: each shared file is copied to where the

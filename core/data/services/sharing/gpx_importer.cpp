@@ -84,7 +84,8 @@ private:
     {
         m_budget -= amount;
         if (m_budget < 0)
-            throw ParseFailure{QStringLiteral("GPX document nests routes or names too deeply")};
+            throw ParseFailure{
+                QStringLiteral("GPX document yields more than it holds (routes or names nested in each other)")};
     }
 
     void start()

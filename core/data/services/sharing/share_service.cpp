@@ -43,13 +43,15 @@ QCoro::Task<ShareResult> shareDocument(QString fileName, QString document, QStri
 
 QCoro::Task<ShareResult> ShareService::shareWaypoint(MapAnnotation point, QString caption)
 {
-    auto shared = shareDocument(QStringLiteral("quillfin-waypoint.gpx"), GpxExporter::generateWaypointsGpx({point}), std::move(caption));
+    auto shared = shareDocument(QStringLiteral("quillfin-waypoint.gpx"), GpxExporter::generateWaypointsGpx({point}),
+                                std::move(caption));
     co_return co_await std::move(shared);
 }
 
 QCoro::Task<ShareResult> ShareService::shareRoute(std::vector<MapAnnotation> points, QString caption)
 {
-    auto shared = shareDocument(QStringLiteral("quillfin-route.gpx"), GpxExporter::generateRouteGpx(points), std::move(caption));
+    auto shared = shareDocument(QStringLiteral("quillfin-route.gpx"), GpxExporter::generateRouteGpx(points),
+                                std::move(caption));
     co_return co_await std::move(shared);
 }
 

@@ -123,7 +123,7 @@ TEST(GpxImporterTest, NestingThatWouldMultiplyTheInputFailsFastWhileLargeFilesRe
     for (const QString &text : {routes, names}) {
         QString error;
         EXPECT_FALSE(GpxImporter::parse(text, &error));
-        EXPECT_TRUE(error.contains(QLatin1String("too deeply"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String("more than it holds"))) << error.toStdString();
     }
     EXPECT_LT(timer.elapsed(), 10000);
 
