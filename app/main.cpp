@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main.h"
 
+#include "app/data/services/desktop_share_sink.h"
 #include "app/ui/map/desktop_map_container.h"
 #include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/app/telemetry_service.h"
@@ -110,6 +111,7 @@ void appMain(LaunchContext context)
     };
     telemetry.store = store.get();
     startDetached(TelemetryService::init(telemetry));
+    ShareService::sink = desktopShareSink();
     context.showRoot(new ChartRoot(*store));
 }
 
