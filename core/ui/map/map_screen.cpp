@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/map_screen.h"
 
+#include "core/ui/map/date_picker.h"
 #include "core/ui/map/desktop_map_hover_scope.h"
 #include "core/ui/map/layer_loading_indicator.h"
 #include "core/ui/map/map_container.h"
@@ -46,6 +47,7 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
         case Element::menuButton: w = new MenuButton(this); break;
         case Element::layerLoadingIndicator: w = new LayerLoadingIndicator(context.inFlightNotifier, this); break;
         case Element::attributionOverlay: w = new AttributionOverlay(this, context.openUrl); break;
+        case Element::datePicker: w = new DatePicker(context.mapViewModel, this); break;
         default: w = emptySlot(kElementNames[i], this); break;
         }
         m_elements[std::size_t(i)] = w;
