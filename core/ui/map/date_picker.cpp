@@ -5,6 +5,7 @@
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/info_text_style.h"
+#include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/picker_kit.h"
 #include "core/utils/localized_date_format.h"
 
@@ -325,6 +326,13 @@ DatePicker::DatePicker(MapViewModel &viewModel, QWidget *stack)
     m_drawerOffset = m_drawerOut ? 1 : 0;
     m_triggerOffset = m_triggerOut ? 1 : 0;
     layoutParts();
+    // Another catalogue is another locale: the dates are written anew.
+    followKitTexts(this, [this](const AppLocalizations &) {
+        relabel();
+        updateTrigger();
+        m_wheel->update();
+        m_header->refresh();
+    });
 }
 
 DatePicker::~DatePicker() = default;
@@ -542,7 +550,13 @@ void DatePicker::updateTrigger()
     m_displayDate = m_vm.selectedDate();
 
     PickerTriggerButton::Params params;
-    params.label = LocalizedDateFormat::skeleton(m_displayDate, QStringLiteral("Md"), localeName());
+    const QString locale = localeName();
+    if (m_displayDate != m_triggerLabelDate || locale != m_triggerLabelLocale) {
+        m_triggerLabelDate = m_displayDate;
+        m_triggerLabelLocale = locale;
+        m_triggerLabel = LocalizedDateFormat::skeleton(m_displayDate, QStringLiteral("Md"), locale);
+    }
+    params.label = m_triggerLabel;
     params.icon = calendarIcon();
     params.isActive = layerShown;
     params.onTap = [vm = &m_vm] { vm->toggleDatePickerDrawer(); };

@@ -135,6 +135,9 @@ private:
     double m_swapProgress = 0;
     int m_displayVersion = 0;
     QDateTime m_displayDate;
+    QDateTime m_triggerLabelDate;
+    QString m_triggerLabelLocale;
+    QString m_triggerLabel;
     bool m_triggerOut = true;
     bool m_drawerOut = true;
 };

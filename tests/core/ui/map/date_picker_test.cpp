@@ -37,7 +37,7 @@ protected:
         };
         screen = std::make_unique<MapScreen>(MapScreenContext{*vm, settings, inFlight, {}});
         screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 / 0.85);
-        new LocalizationScope(screen.get(), {QStringLiteral("en-US")});
+        scope = new LocalizationScope(screen.get(), {QStringLiteral("en-US")});
         screen->resize(800, 600);
         screen->show();
         picker = qobject_cast<DatePicker *>(screen->element(MapScreen::Element::datePicker));
@@ -99,6 +99,7 @@ protected:
 
     std::unique_ptr<MapScreen> screen;
     DatePicker *picker = nullptr;
+    LocalizationScope *scope = nullptr;
     QList<QDateTime> dates;  // every date the view model was given, in order
     QDateTime lastDate;
 };
@@ -172,6 +173,12 @@ TEST_F(DatePickerTest, ADailyWindowShowsFifteenDaysWithTheSelectedTodayAtTheRigh
     EXPECT_TRUE(isBrand(shot.pixelColor(selected.x(), selected.y() - 15)));
     EXPECT_FALSE(isBrand(shot.pixelColor(older.x(), older.y() - 15)));
     EXPECT_TRUE(dates.isEmpty());
+
+    // The reader's locale orders the dates.
+    scope->setPreferredLocales({QStringLiteral("fr-FR")});
+    EXPECT_EQ(picker->slotLabel(14), QStringLiteral("15/06"));
+    EXPECT_EQ(picker->trigger()->params().label, QStringLiteral("15/06"));
+    EXPECT_EQ(picker->headerText(), QStringLiteral("lun. 15 juin"));
 }
 
 TEST_F(DatePickerTest, AGeostationarySourceShowsHourlySlotsUpToItsNewestHour)
