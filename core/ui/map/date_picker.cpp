@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -29,7 +30,9 @@ constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 // A fling runs on for this long at its release speed before it settles on a slot.
 constexpr double kFlingSeconds = 0.3;
 constexpr int kFlingMs = 400;
-// A settle after a pointer scroll is short: it only finishes the last part of a slot.
+// Scrolling settles on a whole slot once the wheel events pause; settling after each event
+// would pull a slow trackpad scroll back before it ever reached the next slot.
+constexpr int kSettleDelayMs = 120;
 constexpr int kSnapMs = 150;
 // One notch of a mouse wheel, as three lines of text.
 constexpr double kPixelsPerNotch = 60;
@@ -154,7 +157,7 @@ protected:
         }
         const QPointF d = e->position() - m_last;
         m_last = e->position();
-        m_owner->scrollBy(std::abs(d.x()) >= std::abs(d.y()) ? -d.x() : d.y());
+        m_owner->scrollBy(std::abs(d.x()) >= std::abs(d.y()) ? -d.x() : d.y(), false);
         m_samples.push_back({e->position(), e->timestamp()});
         while (m_samples.size() > 2 && e->timestamp() - m_samples.front().time > 100)
             m_samples.erase(m_samples.begin());
@@ -269,7 +272,7 @@ DatePicker::Metrics DatePicker::metricsFor(const ScaleContext &c, double stackWi
 }
 
 DatePicker::DatePicker(MapViewModel &viewModel, QWidget *stack)
-    : QWidget(stack), m_vm(viewModel), m_scrollAnimation(new QVariantAnimation(this)),
+    : QWidget(stack), m_vm(viewModel), m_scrollAnimation(new QVariantAnimation(this)), m_settleTimer(new QTimer(this)),
       m_drawerAnimation(new QVariantAnimation(this)), m_triggerAnimation(new QVariantAnimation(this)),
       m_swapAnimation(new QVariantAnimation(this))
 {
@@ -287,6 +290,9 @@ DatePicker::DatePicker(MapViewModel &viewModel, QWidget *stack)
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { setPosition(v.toDouble()); });
     connect(m_scrollAnimation, &QVariantAnimation::finished, this, [this] { m_programmaticScroll = false; });
+    m_settleTimer->setSingleShot(true);
+    m_settleTimer->setInterval(kSettleDelayMs);
+    connect(m_settleTimer, &QTimer::timeout, this, [this] { animateTo(std::round(m_position), kSnapMs, false); });
     m_drawerAnimation->setDuration(kSlideMs);
     m_drawerAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_drawerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -453,7 +459,10 @@ double DatePicker::selectionShift() const
 
 double DatePicker::selectionPointX() const { return m_drawer->width() / 2.0 + selectionShift(); }
 
-bool DatePicker::isScrollAnimating() const { return m_scrollAnimation->state() == QAbstractAnimation::Running; }
+bool DatePicker::isScrollAnimating() const
+{
+    return m_scrollAnimation->state() == QAbstractAnimation::Running || m_settleTimer->isActive();
+}
 
 void DatePicker::setPosition(double position)
 {
@@ -470,6 +479,7 @@ void DatePicker::setPosition(double position)
 
 void DatePicker::animateTo(double position, int durationMs, bool programmatic)
 {
+    m_settleTimer->stop();
     m_scrollAnimation->stop();
     m_programmaticScroll = programmatic;
     if (std::abs(position - m_position) < 1e-6) {
@@ -484,7 +494,7 @@ void DatePicker::animateTo(double position, int durationMs, bool programmatic)
     m_scrollAnimation->start();
 }
 
-void DatePicker::scrollBy(double deltaPixels)
+void DatePicker::scrollBy(double deltaPixels, bool settle)
 {
     if (m_slots.isEmpty() || deltaPixels == 0)
         return;
@@ -493,7 +503,10 @@ void DatePicker::scrollBy(double deltaPixels)
     m_scrollAnimation->stop();
     m_programmaticScroll = false;
     setPosition(m_position + deltaPixels / m.slotSpacing);
-    animateTo(std::round(m_position), kSnapMs, false);
+    if (settle)
+        m_settleTimer->start();
+    else
+        m_settleTimer->stop();
 }
 
 void DatePicker::fling(double velocity)

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace qf {
@@ -75,8 +76,9 @@ public:
     int displayVersion() const { return m_displayVersion; }
     QDateTime displayDate() const { return m_displayDate; }
 
-    // Wheel input, as the tap overlay drives it. Positive deltas move towards newer slots.
-    void scrollBy(double deltaPixels);
+    // Wheel input, as the tap overlay drives it. Positive deltas move towards newer slots. A
+    // scroll settles on a whole slot shortly after the last one unless a drag is still holding it.
+    void scrollBy(double deltaPixels, bool settle = true);
     void fling(double velocityPixelsPerSecond);
     void tapAt(double drawerX);
 
@@ -118,6 +120,7 @@ private:
     double m_position = 0;
     int m_reportedCentre = -1;
     QVariantAnimation *m_scrollAnimation;
+    QTimer *m_settleTimer;
 
     QWidget *m_drawer;
     Wheel *m_wheel;

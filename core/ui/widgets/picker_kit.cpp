@@ -425,7 +425,7 @@ void PickerRail::showTooltip(MapButtonHalo *badge, const QString &label)
         m_tooltip = new Tooltip(label, host);
     }
     // Above the badge, never below; kept inside the window sideways.
-    const QRect box = badge->child()->geometry().translated(badge->pos());
+    const QRect box = badge->boxGeometry();
     const QPoint badgeTop = mapTo(host, QPoint(box.center().x(), box.top()));
     const int x = std::clamp(badgeTop.x() - m_tooltip->width() / 2, 0, std::max(0, host->width() - m_tooltip->width()));
     m_tooltip->move(x, badgeTop.y() - m_tooltip->height() - 4);

@@ -149,6 +149,34 @@ TEST_F(DatePickerTest, TheTabStandsLowestInTheTriggerColumnAndTheDrawerOpensThro
     EXPECT_GE(picker->trigger()->boxGeometry().left(), 800);
 }
 
+TEST(DatePickerMetrics, SizesFollowTheScaleAndTheChartWidth)
+{
+    ScaleContext scaled;  // the default body size: a factor of 0.85
+    ScaleContext unit;
+    unit.bodyFontSize = 14 / 0.85;
+    const struct {
+        const char *name;
+        ScaleContext ctx;
+        double width;
+        DatePicker::Metrics expected;
+    } rows[] = {
+        {"factor 1, wide", unit, 800, {560, 104, 50, 52, 52, 114, 82}},
+        {"factor 1, narrow", unit, 400, {400, 104, 50, 52, 52, 114, 82}},
+        {"factor 0.85", scaled, 800, {560, 98, 42.5, 44.2, 45.7, 107.7, 75.7}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto m = DatePicker::metricsFor(r.ctx, r.width);
+        EXPECT_NEAR(m.drawerWidth, r.expected.drawerWidth, 1e-9);
+        EXPECT_NEAR(m.drawerHeight, r.expected.drawerHeight, 1e-9);
+        EXPECT_NEAR(m.slotWidth, r.expected.slotWidth, 1e-9);
+        EXPECT_NEAR(m.slotSpacing, r.expected.slotSpacing, 1e-9);
+        EXPECT_NEAR(m.rightReserve, r.expected.rightReserve, 1e-9);
+        EXPECT_NEAR(m.triggerBottom, r.expected.triggerBottom, 1e-9) << "72 + 1 x (scaled 40 + scaled 2)";
+        EXPECT_NEAR(m.drawerBottom, r.expected.drawerBottom, 1e-9);
+    }
+}
+
 TEST_F(DatePickerTest, ADailyWindowShowsFifteenDaysWithTheSelectedTodayAtTheRightEnd)
 {
     showDaily();
@@ -261,6 +289,16 @@ TEST_F(DatePickerTest, ScrollingChoosesEverySlotThatReachesTheSelectionPoint)
     EXPECT_EQ(dates, QList<QDateTime>({day(10), day(9), day(8), day(7)}));
     EXPECT_EQ(picker->scrollPosition(), 6);
     EXPECT_TRUE(vm->isDatePickerOpen()) << "a drag is no tap";
+
+    // A slow trackpad scroll in small steps still reaches the next slot.
+    startRecording();
+    for (int i = 0; i < 26; ++i) {
+        wheel(QPoint(0, -2));  // towards newer slots
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(atRest());
+    EXPECT_EQ(picker->scrollPosition(), 7);
+    EXPECT_EQ(dates, QList<QDateTime>({day(8)}));
 
     // The wheel stops at the window's ends.
     picker->scrollBy(-100 * 52.0);
