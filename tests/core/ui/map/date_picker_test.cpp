@@ -10,6 +10,7 @@
 #include "tests/support/test_util.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -118,6 +119,8 @@ TEST_F(DatePickerTest, TheTabStandsLowestInTheTriggerColumnAndTheDrawerOpensThro
     EXPECT_EQ(tab, QRect(750, 446, 50, 40));
     EXPECT_EQ(picker->trigger()->shownLabel(), QStringLiteral("6/15"));
     EXPECT_TRUE(waitUntil([&] { return picker->trigger()->shownFill() == pickerkit::brandFill(); }, 2000));
+    QDir().mkpath(QStringLiteral(QF_BINARY_DIR "/screenshots"));
+    screen->grab().save(QStringLiteral(QF_BINARY_DIR "/screenshots/date_picker_tab.png"));
     EXPECT_TRUE(picker->trigger()->isAncestorOf(screen->childAt(tab.center())));
     EXPECT_EQ(screen->childAt(400, 300)->objectName(), QStringLiteral("hookChart"));
 
@@ -194,6 +197,8 @@ TEST_F(DatePickerTest, ADailyWindowShowsFifteenDaysWithTheSelectedTodayAtTheRigh
     EXPECT_DOUBLE_EQ(picker->selectionPointX() + 25, 508);
 
     // Only the selected slot is drawn in the brand colour.
+    QDir().mkpath(QStringLiteral(QF_BINARY_DIR "/screenshots"));
+    screen->grab().save(QStringLiteral(QF_BINARY_DIR "/screenshots/date_picker_daily.png"));
     const QImage shot = picker->drawer()->grab().toImage();
     const auto isBrand = [](QColor c) { return c.blue() - c.red() > 80; };
     const QPoint selected = slotOnOverlay(14);
