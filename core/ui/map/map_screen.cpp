@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/map_screen.h"
 
+#include "core/ui/map/date_picker.h"
 #include "core/ui/map/desktop_map_hover_scope.h"
 #include "core/ui/map/disclaimer_overlay.h"
 #include "core/ui/map/layer_loading_indicator.h"
@@ -51,6 +52,7 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
         case Element::toggleReticleButton: w = new ToggleReticleButton(this); break;
         case Element::toggle3DButton: w = new Toggle3DButton(context.mapViewModel, this); break;
         case Element::attributionOverlay: w = new AttributionOverlay(this, context.openUrl); break;
+        case Element::datePicker: w = new DatePicker(context.mapViewModel, this); break;
         case Element::disclaimerOverlay: w = new DisclaimerOverlay(context.disclaimerViewModel, this); break;
         default: w = emptySlot(kElementNames[i], this); break;
         }

@@ -130,6 +130,8 @@ public:
     bool isProductivityHabitat() const;
 
     // Collaborators.
+    // The clock the date window is read with; the date picker reads the same one.
+    Clock &clock() const { return m_clock; }
     MapSurface *surface() const { return m_surface; }
     // Set by the surface when it binds, cleared (nullptr) before it goes away.
     void setSurface(MapSurface *surface) { m_surface = surface; }

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/ui/widgets/map_button_halo.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QRectF>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+class QTimer;
+class QVariantAnimation;
+
+namespace qf {
+
+struct ScaleContext;
+
+// The controls of the pickers that slide in from the chart's right edge: dark translucent
+// fills, brand blue for what is selected or active, white bold text. Each control is a halo
+// (2 logical pixels on every side unless said otherwise) around a painted box; its owner places
+// the box with setBoxGeometry. Sizes are design values scaled by AppScale unless a comment says
+// logical pixels.
+namespace pickerkit {
+
+inline constexpr int kHaloBand = 2;     // logical pixels
+inline constexpr int kFillAnimationMs = 200;
+
+QColor darkFill();   // black at alpha 0xE6
+QColor brandFill();  // brand blue at alpha 0xE6
+
+}  // namespace pickerkit
+
+// The tab that opens a picker: 50 by 40, rounded on its left only, as it stands against the
+// chart's right edge. Shows the label while active and labelled, else an icon.
+class PickerTriggerButton final : public MapButtonHalo {
+    Q_OBJECT
+public:
+    struct Params {
+        std::optional<QString> label;
+        QIcon icon;
+        std::optional<QIcon> activeIcon;
+        bool isActive = false;
+        std::function<void()> onTap;
+    };
+
+    PickerTriggerButton(Params params, QWidget *parent);
+
+    void setParams(Params params);
+    const Params &params() const { return m_params; }
+
+    // The box's size at this widget's scale, logical pixels.
+    QSize boxSize() const;
+    // What the tab shows: the label, or else (empty label) the icon.
+    std::optional<QString> shownLabel() const;
+    QIcon shownIcon() const;
+    // The fill as painted now; it moves towards targetFill() over 200 ms.
+    QColor shownFill() const { return m_fill; }
+    QColor targetFill() const;
+
+private:
+    class Face;
+    void animateFill();
+
+    Params m_params;
+    Face *m_face;
+    QVariantAnimation *m_fillAnimation;
+    QColor m_fill;
+};
+
+// A dark 40 by 40 square with an icon, or else a short text.
+class PickerIconButton : public MapButtonHalo {
+    Q_OBJECT
+public:
+    struct Params {
+        std::optional<QIcon> icon;
+        std::optional<QString> text;
+        std::function<void()> onTap;
+    };
+
+    PickerIconButton(Params params, QWidget *parent);
+
+    QSize boxSize() const;
+    const Params &params() const { return m_params; }
+
+private:
+    class Face;
+    Params m_params;
+};
+
+class PickerCloseButton final : public PickerIconButton {
+    Q_OBJECT
+public:
+    PickerCloseButton(std::function<void()> onTap, QWidget *parent);
+};
+
+// One choice of a picker: brand while selected, dark otherwise; highlighted wins over selected
+// and draws dark with a brand border.
+class PickerOptionButton : public MapButtonHalo {
+    Q_OBJECT
+public:
+    struct Params {
+        QString label;
+        bool isSelected = false;
+        bool isHighlighted = false;
+        std::function<void()> onTap;
+        double width = 0;                 // logical pixels
+        std::optional<double> height;     // logical pixels; none: scaled 40
+    };
+
+    PickerOptionButton(Params params, QWidget *parent);
+
+    void setParams(Params params);
+    const Params &params() const { return m_params; }
+    QSize boxSize() const;
+
+    // The look without a widget, for lists that draw their rows themselves.
+    struct Look {
+        QColor fill;
+        std::optional<QColor> border;
+        double borderWidth = 0;
+    };
+    static Look lookFor(const ScaleContext &c, bool isSelected, bool isHighlighted);
+    static void paint(QPainter &p, const ScaleContext &c, const QRectF &box, const QString &label, bool isSelected,
+                      bool isHighlighted);
+
+private:
+    class Face;
+    Params m_params;
+    Face *m_face;
+};
+
+// A row of a second-level list: an option button 30 high that is never highlighted.
+class PickerSubOptionButton final : public PickerOptionButton {
+    Q_OBJECT
+public:
+    PickerSubOptionButton(const QString &label, bool isSelected, std::function<void()> onTap, double width,
+                          QWidget *parent);
+};
+
+// A run of option rows that a rail marks with a badge on its first and on its last row.
+struct RailSegment {
+    int count = 1;
+    QIcon topIcon;
+    QIcon bottomIcon;
+    QString topLabel;
+    QString bottomLabel;
+};
+
+// The narrow column left of a list of option rows; each segment lines up with its rows and
+// carries two badges joined by a line. All sizes are logical pixels, as given.
+class PickerRail final : public QWidget {
+    Q_OBJECT
+public:
+    struct Params {
+        QList<RailSegment> segments;
+        double rowHeight = 0;
+        double rowGap = 0;
+        double width = 0;
+        double badgeSize = 0;
+        double lineWidth = 0;
+        double badgeInset = 0;
+    };
+
+    struct SegmentLayout {
+        QRectF box;  // in the rail
+        QRectF topBadge;
+        QRectF bottomBadge;
+        std::optional<QRectF> line;
+    };
+    struct Layout {
+        QSizeF size;
+        QList<SegmentLayout> segments;
+    };
+    static Layout layoutFor(const Params &params);
+
+    static constexpr int kBadgeIconSize = 13;  // logical pixels
+    static constexpr int kTooltipMs = 1500;
+    static QColor badgeColor() { return QColor(255, 255, 255, 115); }
+    static QColor tooltipColor() { return QColor(255, 255, 255, 210); }
+
+    PickerRail(Params params, QWidget *parent);
+    ~PickerRail() override;
+
+    const Params &params() const { return m_params; }
+    QSize sizeHint() const override;
+    // The halo of a badge (segment, top or bottom), or nullptr.
+    MapButtonHalo *badge(int segment, bool top) const;
+    // The tooltip while it shows, else nullptr; it lives on the rail's window, above everything.
+    QWidget *visibleTooltip() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    class Badge;
+    class Tooltip;
+    void showTooltip(MapButtonHalo *badge, const QString &label);
+
+    Params m_params;
+    Layout m_layout;
+    QList<MapButtonHalo *> m_badges;  // top, bottom, top, bottom...
+    QPointer<Tooltip> m_tooltip;
+    QTimer *m_tooltipTimer;
+};
+
+}  // namespace qf
