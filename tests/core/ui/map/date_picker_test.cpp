@@ -2,6 +2,7 @@
 #include "core/ui/map/date_picker.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/ui/map/disclaimer_view_model.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_screen.h"
 #include "core/ui/widgets/app_scale.h"
@@ -36,7 +37,10 @@ protected:
             chart->setObjectName(QStringLiteral("hookChart"));
             return chart;
         };
-        screen = std::make_unique<MapScreen>(MapScreenContext{*vm, settings, inFlight, {}});
+        // Acknowledged on an earlier launch, so the disclaimer card does not cover the picker.
+        store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
+        disclaimer = std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+        screen = std::make_unique<MapScreen>(MapScreenContext{*vm, settings, inFlight, *disclaimer, {}});
         screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 / 0.85);
         scope = new LocalizationScope(screen.get(), {QStringLiteral("en-US")});
         screen->resize(800, 600);
@@ -51,6 +55,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
+        disclaimer.reset();
         MapContainer::desktopMapBuilder = {};
     }
 
@@ -97,6 +102,8 @@ protected:
         e.setTimestamp(time);
         QApplication::sendEvent(o, &e);
     }
+
+    std::unique_ptr<DisclaimerViewModel> disclaimer;
 
     std::unique_ptr<MapScreen> screen;
     DatePicker *picker = nullptr;
