@@ -10,4 +10,5 @@ target_sources(quillfin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/query_decode.cpp ${CMAKE_CURRENT_LIST_DIR}/query_decode.h
   ${CMAKE_CURRENT_LIST_DIR}/rounding.h
   ${CMAKE_CURRENT_LIST_DIR}/secure_store.cpp ${CMAKE_CURRENT_LIST_DIR}/secure_store.h
-  ${CMAKE_CURRENT_LIST_DIR}/value_notifier.h)
+  ${CMAKE_CURRENT_LIST_DIR}/value_notifier.h
+  ${CMAKE_CURRENT_LIST_DIR}/co_return_copy.h)

@@ -4,6 +4,7 @@
 #include "core/data/models/species_range.h"
 #include "core/data/services/tiles/productivity_scoring_service.h"
 #include "core/data/services/tiles/tile_colorizer.h"
+#include "core/utils/co_return_copy.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -309,7 +310,7 @@ QCoro::Task<std::optional<QString>> resolveTemplate(std::shared_ptr<ResolutionCa
     if (const auto existing = cache->value(tmpl)) {
         if (!existing->done.isFinished())
             co_await existing->done;
-        co_return existing->value;
+        co_return copyOf(existing->value);
     }
     // Registered before the first wait, so concurrent tiles of one template share it.
     auto resolution = std::make_shared<Resolution>();
@@ -323,7 +324,7 @@ QCoro::Task<std::optional<QString>> resolveTemplate(std::shared_ptr<ResolutionCa
             cache->erase(it);
     }
     resolution->promise.finish();
-    co_return resolution->value;
+    co_return copyOf(resolution->value);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/data/services/tiles/terrain_dem_tile_service.h"
 #include "core/data/services/tiles/tile_registries.h"
 #include "core/utils/clock.h"
+#include "core/utils/co_return_copy.h"
 #include "core/utils/number_text.h"
 #include "core/utils/query_decode.h"
 
@@ -282,7 +283,7 @@ QCoro::Task<std::optional<QByteArray>> TileProxyServer::sourceTileBytes(QUrl url
     if (!*alive || !upstream.file)
         co_return std::nullopt;
     if (upstream.file->bytes)
-        co_return *upstream.file->bytes;
+        co_return copyOf(*upstream.file->bytes);
     QFile file(upstream.file->path);
     if (!file.open(QIODevice::ReadOnly))
         co_return std::nullopt;

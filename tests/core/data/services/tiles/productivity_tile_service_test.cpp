@@ -280,6 +280,8 @@ TEST(ProductivityTile, ResolvesTheNewestDateWithinAWeek)
     ASSERT_TRUE(test::runTask(service.renderTile(up.fetch(), "data", sourcesFor(), 2, 1, 2)).value());
     for (const auto &line : up.seen())
         EXPECT_FALSE(line.contains(QLatin1String(" 0/0/0 "))) << line.toStdString();
+    EXPECT_TRUE(up.seen().contains("sst 2/2/1 http://127.0.0.1:9/sst/20240229/__Z__/__X__/__Y__.png"))
+        << "the cached resolution is still the resolved template:\n" << up.seen().join('\n').toStdString();
 
     // Nothing in eight days: no tile, and the next request probes again.
     up.missing = {"202402", "20240301"};
