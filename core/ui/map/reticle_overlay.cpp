@@ -32,7 +32,8 @@ namespace {
 
 constexpr double kLabelSize = 11;
 constexpr double kValueSize = 14;
-constexpr int kLineEditInset = 2;  // logical pixels
+// What a line edit keeps after right-aligned text: its margin and room for the text cursor.
+constexpr int kLineEditInset = 4;  // logical pixels
 const QColor kTabColour(255, 255, 255, 128);
 const QColor kLabelColour(0, 0, 0, 150);
 const QColor kDashColour(0, 0, 0, 97);  // black at 38 %
@@ -134,8 +135,8 @@ public:
         const ScaleContext ctx = ScaleContext::from(this);
         double value = 0;
         if (m_field) {
-            // The line edit's own inset before its text, and room for the text cursor.
-            value = textWidth(m_field->text(), m_field->textStyle(), m_field->font()) + kLineEditInset + 1;
+            // The line edit's own margin before its text, and its room after it.
+            value = textWidth(m_field->text(), m_field->textStyle(), m_field->font()) + 2 + kLineEditInset;
         } else if (m_plain) {
             value = textWidth(m_plain->text(), m_plain->style(), m_plain->font());
         }
@@ -173,7 +174,7 @@ private:
         m_label->setGeometry(inset, 0, labelWidth, height());
         const int valueLeft = inset + labelWidth + gap;
         const QRect valueRect(valueLeft, 0, std::max(0, width() - inset - valueLeft), height());
-        // The line edit keeps a small inset of its own after its text; let it reach into ours.
+        // The field reaches into the tab's inset by its own, so all values end at one edge.
         if (m_field)
             m_field->setGeometry(valueRect.adjusted(0, 0, kLineEditInset, 0));
         if (m_plain)

@@ -2,6 +2,7 @@
 #include "core/ui/map/reticle_overlay.h"
 
 #include "core/data/services/app/settings_view_model.h"
+#include "core/l10n/localization_scope.h"
 #include "core/ui/map/annotation_view_model.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_screen.h"
@@ -220,6 +221,28 @@ TEST_F(ReticleOverlayTest, TabsShowTheSampleInTheUsersUnits)
     EXPECT_GE(column->width(), qRound(AppScale::of(overlay.get(), 148)));
 }
 
+TEST_F(ReticleOverlayTest, LabelsAndGroupingFollowTheReadersLanguage)
+{
+    QWidget root;
+    auto *scope = new LocalizationScope(&root, {QStringLiteral("fr-FR")});
+    ReticleOverlay readout(ReticleOverlayContext{*vm, settings}, &root);
+    root.show();
+    depth = 1232;
+    value = DataPointResult::of(0.5);
+    const auto find = [&](const char *name) { return readout.column()->findChild<QWidget *>(QLatin1String(name)); };
+    const auto labelOf = [&](const char *name) {
+        return find(name)->findChildren<KitText *>(Qt::FindDirectChildrenOnly).front()->text();
+    };
+    sampleAt(QStringLiteral("Chl"), 27.5, -80.25);
+    const AppLocalizations &fr = scope->localizations();
+    EXPECT_EQ(labelOf("reticleLatitude"), fr.reticleLat());
+    EXPECT_EQ(labelOf("reticleLongitude"), fr.reticleLon());
+    EXPECT_EQ(labelOf("reticleDepth"), fr.settingsDepth());
+    EXPECT_EQ(labelOf("reticleData"), fr.layerChlorophyllShort());
+    const auto *depthText = static_cast<KitText *>(find("reticleDepth")->findChild<QWidget *>(QStringLiteral("value")));
+    EXPECT_EQ(depthText->text(), QLocale(QStringLiteral("fr")).toString(1230) + QStringLiteral(" m"));
+}
+
 TEST_F(ReticleOverlayTest, TheColumnFadesWithTheZoomAndIsGoneAtThree)
 {
     build();
@@ -263,13 +286,18 @@ TEST_F(ReticleOverlayTest, CrosshairsFollowThePointerAndTakeNoPointerEvents)
     EXPECT_EQ(screen.children().indexOf(readout), screen.children().indexOf(screen.element(MapScreen::Element::mapContainer)) + 1);
     EXPECT_EQ(readout->geometry(), screen.rect());
 
-    const auto brightness = [&](int x, int y) { return screen.grab().toImage().pixelColor(x, y).lightness(); };
+    // Logical pixels, whatever the screen's scale.
+    const auto lightness = [](const QImage &image, int x, int y) {
+        const double dpr = image.devicePixelRatio();
+        return image.pixelColor(int(x * dpr), int(y * dpr)).lightness();
+    };
+    const auto brightness = [&](int x, int y) { return lightness(screen.grab().toImage(), x, y); };
     const int sea = brightness(400, 10);
 
     reticle.cursorPosition.setValue(QPointF(400, 300));
     QCoreApplication::processEvents();
     const QImage shot = screen.grab().toImage();
-    const auto at = [&](int x, int y) { return shot.pixelColor(x, y).lightness(); };
+    const auto at = [&](int x, int y) { return lightness(shot, x, y); };
     EXPECT_GT(at(400, 2), sea + 100) << "bright at the top edge";
     EXPECT_GT(at(797, 300), sea + 100) << "bright at the right edge";
     EXPECT_GT(at(400, 200), sea) << "fading towards the pointer";
@@ -365,10 +393,14 @@ TEST_F(ReticleOverlayTest, Screenshot)
     const QImage shot = window->grab().toImage();
     QDir().mkpath(QStringLiteral(QF_BINARY_DIR "/screenshots"));
     ASSERT_TRUE(shot.save(QStringLiteral(QF_BINARY_DIR "/screenshots/reticle_overlay.png")));
-    // The tab's ground lightens the sea behind it; its left side is square.
+    // The tab's ground lightens the sea behind it; its left-hand corner is square, its right-hand
+    // one rounded.
     const QRect first = overlay->column()->geometry();
-    EXPECT_GT(shot.pixelColor(first.left() + 2, first.top() + 2).lightness(), shot.pixelColor(first.right() + 20, first.top() + 2).lightness());
-    EXPECT_EQ(shot.pixelColor(first.left(), first.top()), shot.pixelColor(first.left() + 3, first.top() + 1));
+    const double dpr = shot.devicePixelRatio();
+    const auto pixel = [&](int x, int y) { return shot.pixelColor(int(x * dpr), int(y * dpr)); };
+    EXPECT_GT(pixel(first.left() + 2, first.top() + 2).lightness(), pixel(first.right() + 20, first.top() + 2).lightness());
+    EXPECT_EQ(pixel(first.left(), first.top()), pixel(first.left() + 3, first.top() + 3));
+    EXPECT_EQ(pixel(first.right(), first.top()), pixel(first.right() + 20, first.top()));
 }
 
 }  // namespace
