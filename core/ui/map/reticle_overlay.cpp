@@ -19,6 +19,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,20 @@ private:
     EditableCoordinateText *m_field = nullptr;
 };
 
+// Where the crosshairs through at are drawn: a whole-pixel band along each axis, the gap left
+// out. A pointer move repaints only these, not the chart under the whole overlay.
+QRegion crosshairRegion(const QRect &bounds, QPointF at)
+{
+    const int x = int(std::floor(at.x())), y = int(std::floor(at.y()));
+    const int gap = int(ReticleOverlay::kCrosshairGap) - 1;
+    QRegion r;
+    r += QRect(QPoint(x - 1, bounds.top()), QPoint(x + 1, y - gap));
+    r += QRect(QPoint(x - 1, y + gap), QPoint(x + 1, bounds.bottom()));
+    r += QRect(QPoint(bounds.left(), y - 1), QPoint(x - gap, y + 1));
+    r += QRect(QPoint(x + gap, y - 1), QPoint(bounds.right(), y + 1));
+    return r & bounds;
+}
+
 // Four thin lines towards the pointer that stop short of it, bright at the chart's edges.
 void paintCrosshairs(QPainter &p, const QRectF &bounds, QPointF at)
 {
@@ -352,8 +367,14 @@ void ReticleOverlay::followPointer()
 {
     const std::optional<QPointF> at = m_reticle.cursorPosition.value();
     if (at != m_cursor) {
+        const auto local = [this](QPointF p) { return parentWidget() ? mapFromParent(p) : p; };
+        QRegion dirty;
+        if (m_cursor)
+            dirty += crosshairRegion(rect(), local(*m_cursor));
+        if (at)
+            dirty += crosshairRegion(rect(), local(*at));
         m_cursor = at;
-        update();
+        update(dirty);
     }
     // Only a tab under the pointer takes the pointer; everywhere else the chart keeps it.
     bool overTab = false;

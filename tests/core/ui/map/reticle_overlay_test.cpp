@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -309,13 +310,21 @@ TEST_F(ReticleOverlayTest, CrosshairsFollowThePointerAndTakeNoPointerEvents)
     EXPECT_EQ(screen.childAt(400, 20)->objectName(), QStringLiteral("hookChart"));
     EXPECT_EQ(screen.childAt(700, 300)->objectName(), QStringLiteral("hookChart"));
 
-    // The pointer moves on: the lines go with it; with no pointer they are gone.
+    // The pointer moves on: the lines go with it; with no pointer they are gone. Read from what
+    // the window last painted, so that a move repaints every place it changed.
+    const auto onWindow = [&](int x, int y) {
+        QCoreApplication::processEvents();
+        return lightness(screen.screen()->grabWindow(screen.winId()).toImage(), x, y);
+    };
+    ASSERT_GT(onWindow(400, 2), sea + 100);
     reticle.cursorPosition.setValue(QPointF(600, 450));
-    EXPECT_EQ(brightness(400, 2), sea);
-    EXPECT_GT(brightness(600, 2), sea + 100);
+    EXPECT_EQ(onWindow(400, 2), sea);
+    EXPECT_EQ(onWindow(2, 300), sea);
+    EXPECT_GT(onWindow(600, 2), sea + 100);
+    EXPECT_GT(onWindow(2, 450), sea + 100);
     reticle.cursorPosition.setValue(std::nullopt);
-    EXPECT_EQ(brightness(600, 2), sea);
-    EXPECT_EQ(brightness(2, 450), sea);
+    EXPECT_EQ(onWindow(600, 2), sea);
+    EXPECT_EQ(onWindow(2, 450), sea);
 
     // Only a tab under the pointer takes it.
     QWidget *depthTab = readout->column()->findChild<QWidget *>(QStringLiteral("reticleDepth"));
