@@ -235,6 +235,9 @@ public:
     {
         setObjectName(QStringLiteral("reticleTabs"));
         setAttribute(Qt::WA_TranslucentBackground);
+        // Laid out the same in every language: the tabs hang off the chart's left edge, label
+        // first, the value against the rounded end.
+        setLayoutDirection(Qt::LeftToRight);
     }
 
     void apply(const std::vector<TabSpec> &specs)

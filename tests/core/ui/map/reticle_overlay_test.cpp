@@ -242,6 +242,13 @@ TEST_F(ReticleOverlayTest, LabelsAndGroupingFollowTheReadersLanguage)
     EXPECT_EQ(labelOf("reticleData"), fr.layerChlorophyllShort());
     const auto *depthText = static_cast<KitText *>(find("reticleDepth")->findChild<QWidget *>(QStringLiteral("value")));
     EXPECT_EQ(depthText->text(), QLocale(QStringLiteral("fr")).toString(1230) + QStringLiteral(" m"));
+
+    // A right-to-left language keeps the tabs as they are: label first, the value at the end.
+    scope->setPreferredLocales({QStringLiteral("he-IL")});
+    EXPECT_EQ(labelOf("reticleDepth"), scope->localizations().settingsDepth());
+    EXPECT_EQ(readout.column()->layoutDirection(), Qt::LeftToRight);
+    const QWidget *label = find("reticleDepth")->findChildren<KitText *>(Qt::FindDirectChildrenOnly).front();
+    EXPECT_LT(label->geometry().right(), depthText->geometry().left());
 }
 
 TEST_F(ReticleOverlayTest, TheColumnFadesWithTheZoomAndIsGoneAtThree)
