@@ -7,6 +7,7 @@
 #include "core/ui/map/layer_loading_indicator.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_view_model.h"
+#include "core/ui/map/reticle_overlay.h"
 #include "core/ui/map/toggle_3d_button.h"
 #include "core/ui/map/toggle_reticle_button.h"
 #include "core/ui/widgets/menu_button.h"
@@ -46,6 +47,9 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
         switch (Element(i)) {
         case Element::mapContainer:
             w = new MapContainer({context.mapViewModel, context.settingsViewModel}, this);
+            break;
+        case Element::reticleOverlay:
+            w = new ReticleOverlay({context.mapViewModel, context.settingsViewModel}, this);
             break;
         case Element::menuButton: w = new MenuButton(this); break;
         case Element::layerLoadingIndicator: w = new LayerLoadingIndicator(context.inFlightNotifier, this); break;
