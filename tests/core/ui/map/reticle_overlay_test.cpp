@@ -4,6 +4,7 @@
 #include "core/data/services/app/settings_view_model.h"
 #include "core/l10n/localization_scope.h"
 #include "core/ui/map/annotation_view_model.h"
+#include "core/ui/map/disclaimer_view_model.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_screen.h"
 #include "core/ui/map/map_view_model.h"
@@ -284,7 +285,11 @@ TEST_F(ReticleOverlayTest, CrosshairsFollowThePointerAndTakeNoPointerEvents)
         chart->setStyleSheet(QStringLiteral("background: #16324f"));
         return chart;
     };
-    MapScreen screen(MapScreenContext{*vm, settings, inFlight, [](const QUrl &) { return true; }});
+    // Acknowledged on an earlier launch, so the disclaimer card does not cover the chart.
+    MemoryKeyValueStore launched;
+    launched.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
+    DisclaimerViewModel disclaimer([&launched]() -> QCoro::Task<KeyValueStore *> { co_return &launched; });
+    MapScreen screen(MapScreenContext{*vm, settings, inFlight, disclaimer, [](const QUrl &) { return true; }});
     screen.resize(800, 600);
     screen.show();
     MapContainer::desktopMapBuilder = {};
