@@ -29,6 +29,9 @@ OwnLocationService::OwnLocationService(LocationPlatform &platform, Clock &clock,
 
 OwnLocationService::~OwnLocationService() { dispose(); }
 
+// QCoro moves from an lvalue given to co_return, so the member goes out as a copy.
+std::optional<PositionFix> OwnLocationService::cachedFix() const { return m_lastPosition; }
+
 bool OwnLocationService::isFresh(const PositionFix &fix) const
 {
     // An unset time would otherwise read as zero seconds old for ever.
@@ -51,9 +54,9 @@ QCoro::Task<PositionStream> OwnLocationService::getPositionStream()
 QCoro::Task<std::optional<PositionFix>> OwnLocationService::getCurrentPosition()
 {
     if (m_lastPosition && isFresh(*m_lastPosition))
-        co_return m_lastPosition;
+        co_return cachedFix();
     if (m_attached || m_suppressDeviceLocation)
-        co_return m_lastPosition;
+        co_return cachedFix();
 
     QPointer<OwnLocationService> self(this);
     bool allowed = false;
@@ -65,7 +68,7 @@ QCoro::Task<std::optional<PositionFix>> OwnLocationService::getCurrentPosition()
     if (!self)
         co_return std::nullopt;
     if (!allowed)
-        co_return m_lastPosition;
+        co_return cachedFix();
 
     const int timeLimit = kCurrentFixTimeLimitMs;
     try {
@@ -99,24 +102,26 @@ QCoro::Task<std::optional<PositionFix>> OwnLocationService::getCurrentPosition()
     }
     if (!self)
         co_return std::nullopt;
-    co_return m_lastPosition;
+    co_return cachedFix();
 }
 
 QCoro::Task<bool> OwnLocationService::ensureLocationPermission()
 {
     if (m_suppressDeviceLocation)
         co_return true;
-    if (!m_pendingPermission) {
+    QFuture<bool> shared;
+    if (m_pendingPermission) {
+        shared = m_pendingPermission->result;
+    } else {
         auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
+        shared = promise->future();
         const auto id = ++m_nextPermissionId;
-        m_pendingPermission = PendingPermission{id, promise->future()};
-        // Started and left: it settles the shared future and clears the slot itself.
+        m_pendingPermission = PendingPermission{id, shared};
+        // Started and left: it settles the shared future and clears the slot itself, possibly
+        // before this line returns.
         runPermissionRequest(id, std::move(promise));
     }
-    if (!m_pendingPermission)
-        co_return false;  // unreachable: the request always settles with a value or an error
-    QFuture<bool> shared = m_pendingPermission->result;
     const bool allowed = co_await shared;
     co_return allowed;
 }

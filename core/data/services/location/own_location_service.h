@@ -94,6 +94,7 @@ private:
     void restartDeviceStream();
     void onDeviceFix(const PositionFix &fix);
     bool isFresh(const PositionFix &fix) const;
+    std::optional<PositionFix> cachedFix() const;
 
     LocationPlatform &m_platform;
     Clock &m_clock;
