@@ -20,6 +20,28 @@ constexpr double kCourseSphereRadius = 3958.8;
 
 QString describe(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+// The request itself. It touches nothing of the service, which may be gone before it ends.
+QCoro::Task<bool> askPermission(LocationPlatform &platform)
+{
+    try {
+        const bool enabled = co_await platform.isLocationServiceEnabled();
+        if (!enabled)
+            co_return false;
+        LocationAccess access = co_await platform.checkPermission();
+        if (access == LocationAccess::denied) {
+            access = co_await platform.requestPermission();
+            if (access == LocationAccess::denied)
+                co_return false;
+        }
+        co_return access != LocationAccess::deniedForever;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("ensureLocationPermission error: ") + describe(e);
+    } catch (...) {
+        qDebug().noquote() << "ensureLocationPermission error: unknown";
+    }
+    co_return false;
+}
+
 }  // namespace
 
 OwnLocationService::OwnLocationService(LocationPlatform &platform, Clock &clock, QObject *parent)
@@ -130,7 +152,7 @@ QCoro::Task<void> OwnLocationService::runPermissionRequest(std::uint64_t id, std
 {
     QPointer<OwnLocationService> self(this);
     try {
-        const bool allowed = co_await askPermission();
+        const bool allowed = co_await askPermission(m_platform);
         promise->addResult(allowed);
     } catch (...) {
         promise->setException(std::current_exception());
@@ -138,27 +160,6 @@ QCoro::Task<void> OwnLocationService::runPermissionRequest(std::uint64_t id, std
     if (self && self->m_pendingPermission && self->m_pendingPermission->id == id)
         self->m_pendingPermission.reset();
     promise->finish();
-}
-
-QCoro::Task<bool> OwnLocationService::askPermission()
-{
-    try {
-        const bool enabled = co_await m_platform.isLocationServiceEnabled();
-        if (!enabled)
-            co_return false;
-        LocationAccess access = co_await m_platform.checkPermission();
-        if (access == LocationAccess::denied) {
-            access = co_await m_platform.requestPermission();
-            if (access == LocationAccess::denied)
-                co_return false;
-        }
-        co_return access != LocationAccess::deniedForever;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("ensureLocationPermission error: ") + describe(e);
-    } catch (...) {
-        qDebug().noquote() << "ensureLocationPermission error: unknown";
-    }
-    co_return false;
 }
 
 QCoro::Task<LocationAccess> OwnLocationService::checkPermission()

@@ -90,7 +90,6 @@ private:
     };
 
     QCoro::Task<void> runPermissionRequest(std::uint64_t id, std::shared_ptr<QPromise<bool>> promise);
-    QCoro::Task<bool> askPermission();
     void restartDeviceStream();
     void onDeviceFix(const PositionFix &fix);
     bool isFresh(const PositionFix &fix) const;

@@ -21,6 +21,7 @@ public:
     LocationAccess access = LocationAccess::whileInUse;
     LocationAccess requestAnswer = LocationAccess::whileInUse;  // what the prompt turns access into
     qint64 promptMs = 0;
+    qint64 serviceCheckMs = 0;
     bool failServiceCheck = false;
     bool failCheck = false;
     bool failRequest = false;
@@ -57,6 +58,7 @@ public:
     QCoro::Task<bool> isLocationServiceEnabled() override
     {
         ++serviceCalls;
+        co_await wait(serviceCheckMs);
         if (failServiceCheck)
             throw LocationPlatformError("service check failed");
         co_return serviceOn;

@@ -445,28 +445,34 @@ TEST_F(OwnLocation, DisposalLeavesNothingRunning)
 
 TEST_F(OwnLocation, DestroyingTheServiceMidRequestIsSafe)
 {
-    FakeLocationPlatform p(clock);
-    p.access = LocationAccess::denied;
-    p.promptMs = 1000;
-    p.currentDelayMs = 3000;
-    p.currentFix = fixAgo(0);
-    auto s = std::make_unique<OwnLocationService>(p, clock);
-    OwnLocationService *raw = s.get();
-    std::optional<std::optional<PositionFix>> answer;
-    bool started = false;
-    auto askBody = [&answer, raw]() -> QCoro::Task<void> { answer = co_await raw->getCurrentPosition(); };
-    auto startBody = [&started, raw]() -> QCoro::Task<void> {
-        co_await raw->startDeviceUpdates();
-        started = true;
-    };
-    auto ask = askBody();
-    auto start = startBody();
-    clock.advance(1000);  // the prompt is answered; the fix request is under way
-    drain();
-    s.reset();
-    clock.advance(5000);
-    ASSERT_TRUE(waitUntil([&] { return answer.has_value() && started; }));
-    EXPECT_EQ(p.activeStreams(), 0) << "nothing starts for a service that is gone";
+    // The service check ends at 500 ms, the prompt at 1500 ms, the fix at 4500 ms.
+    for (const qint64 destroyAt : {250, 1000, 2000}) {
+        SCOPED_TRACE(destroyAt);
+        FakeLocationPlatform p(clock);
+        p.access = LocationAccess::denied;
+        p.serviceCheckMs = 500;
+        p.promptMs = 1000;
+        p.currentDelayMs = 3000;
+        p.currentFix = fixAgo(0);
+        auto s = std::make_unique<OwnLocationService>(p, clock);
+        OwnLocationService *raw = s.get();
+        std::optional<std::optional<PositionFix>> answer;
+        bool started = false;
+        auto askBody = [&answer, raw]() -> QCoro::Task<void> { answer = co_await raw->getCurrentPosition(); };
+        auto startBody = [&started, raw]() -> QCoro::Task<void> {
+            co_await raw->startDeviceUpdates();
+            started = true;
+        };
+        auto ask = askBody();
+        auto start = startBody();
+        clock.advance(destroyAt);
+        drain();
+        s.reset();
+        clock.advance(6000);
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value() && started; }));
+        EXPECT_EQ(p.activeStreams(), 0) << "nothing starts for a service that is gone";
+        EXPECT_EQ(p.requestCalls, 1);
+    }
 }
 
 TEST(OwnLocationMaths, BreadcrumbDelayFollowsSpeed)
