@@ -5,12 +5,12 @@
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/info_text_style.h"
+#include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/picker_kit.h"
 #include "core/utils/localized_date_format.h"
 
 #include <QApplication>
-#include <QIconEngine>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,43 +37,9 @@ constexpr int kSnapMs = 150;
 // One notch of a mouse wheel, as three lines of text.
 constexpr double kPixelsPerNotch = 60;
 
-class CalendarIconEngine final : public QIconEngine {
-public:
-    void paint(QPainter *p, const QRect &rect, QIcon::Mode, QIcon::State) override
-    {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->translate(rect.topLeft());
-        p->scale(rect.width() / 24.0, rect.height() / 24.0);
-        QPen pen(Qt::black, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p->setPen(pen);
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
-        p->drawLine(QPointF(3, 10), QPointF(21, 10));
-        p->drawLine(QPointF(8, 3), QPointF(8, 7));
-        p->drawLine(QPointF(16, 3), QPointF(16, 7));
-        p->setPen(Qt::NoPen);
-        p->setBrush(Qt::black);
-        for (const QPointF c : {QPointF(8, 14), QPointF(12, 14), QPointF(16, 14), QPointF(8, 18), QPointF(12, 18)})
-            p->drawEllipse(c, 1.2, 1.2);
-        p->restore();
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine *clone() const override { return new CalendarIconEngine; }
-};
-
 const QIcon &calendarIcon()
 {
-    static const QIcon icon(new CalendarIconEngine);
+    static const QIcon icon = kiticons::calendar();
     return icon;
 }
 

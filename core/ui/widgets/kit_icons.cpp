@@ -119,4 +119,23 @@ QIcon navigation()
     });
 }
 
+QIcon calendar()
+{
+    return make([](QPainter &p) {
+        QPen pen(Qt::black, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
+        p.drawLine(QPointF(3, 10), QPointF(21, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (const QPointF c : {QPointF(8, 14), QPointF(12, 14), QPointF(16, 14), QPointF(8, 18), QPointF(12, 18)})
+            p.drawEllipse(c, 1.2, 1.2);
+    });
+}
+
 }  // namespace qf::kiticons

@@ -11,5 +11,6 @@ QIcon expandMore();    // downward chevron, rounded
 QIcon arrowForward();
 QIcon speed();         // speedometer
 QIcon navigation();    // navigation arrow
+QIcon calendar();
 
 }  // namespace qf::kiticons
