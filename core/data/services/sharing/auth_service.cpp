@@ -184,12 +184,7 @@ QCoro::Task<std::optional<QString>> AuthService::refresh()
         if (!self)
             co_return std::nullopt;
         OrderedJson result = answer[u"AuthenticationResult"];
-        // The new id token, or none when the answer had none.
-        std::optional<QString> fresh;
-        if (const auto set = identity::readTokenSet(result); set.idToken)
-            fresh = set.idToken;
-        co_await saveTokenSet(std::move(result));
-        co_return fresh;
+        co_return co_await saveTokenSet(std::move(result));
     } catch (const AuthException &e) {
         revoked = e.code == QLatin1String("NotAuthorizedException");
         qDebug().noquote() << "Identity token renewal refused:" << e.code;
@@ -203,7 +198,7 @@ QCoro::Task<std::optional<QString>> AuthService::refresh()
     co_return std::nullopt;
 }
 
-QCoro::Task<void> AuthService::saveTokenSet(OrderedJson result)
+QCoro::Task<std::optional<QString>> AuthService::saveTokenSet(OrderedJson result)
 {
     QPointer<AuthService> self(this);
     const identity::TokenSet set = identity::readTokenSet(result);
@@ -216,9 +211,10 @@ QCoro::Task<void> AuthService::saveTokenSet(OrderedJson result)
     if (set.refreshToken) {
         co_await storeRefreshToken(*set.refreshToken);
         if (!self)
-            co_return;
+            co_return std::nullopt;
         m_signedIn = true;
     }
+    co_return set.idToken;
 }
 
 QCoro::Task<void> AuthService::storeRefreshToken(QString token)

@@ -76,7 +76,8 @@ public:
 private:
     QCoro::Task<OrderedJson> call(QString operation, OrderedJson body);
     QCoro::Task<std::optional<QString>> refresh();
-    QCoro::Task<void> saveTokenSet(OrderedJson result);
+    // The set's id token, none when it had none.
+    QCoro::Task<std::optional<QString>> saveTokenSet(OrderedJson result);
     QCoro::Task<void> storeRefreshToken(QString token);
     QCoro::Task<std::optional<QString>> readRefreshToken();
     void storeEmail(const QString &email);

@@ -40,14 +40,9 @@ QDateTime readTime(const OrderedJson &v, const QDateTime &fallback)
     return t.toUTC();
 }
 
-const OrderedJson &member(const OrderedJson &object, QStringView key)
-{
-    return object[key];
-}
-
 QString requiredText(const OrderedJson &object, QStringView key, const char *what)
 {
-    const OrderedJson &v = member(object, key);
+    const OrderedJson &v = object[key];
     if (!v.isString())
         throw Unreadable{QStringLiteral("%1 without a text \"%2\"").arg(QLatin1String(what), key)};
     return v.toString();
@@ -55,7 +50,7 @@ QString requiredText(const OrderedJson &object, QStringView key, const char *wha
 
 double requiredNumber(const OrderedJson &object, QStringView key, const char *what)
 {
-    const OrderedJson &v = member(object, key);
+    const OrderedJson &v = object[key];
     if (!v.isNumber())
         throw Unreadable{QStringLiteral("%1 without a number \"%2\"").arg(QLatin1String(what), key)};
     return v.toDouble();
