@@ -42,9 +42,9 @@ qf_setting(QF_WEATHER_TEXT_HOST "${_up}/forecasts" "Offshore text forecast files
 
 # Cloud account and sharing.
 qf_setting(QF_IDENTITY_REGION "us-west-1" "Identity user-pool region")
-qf_setting(QF_IDENTITY_ENDPOINT "http://127.0.0.1:47101" "Identity user-pool endpoint (empty: the region's public endpoint)")
-qf_setting(QF_IDENTITY_CLIENT_ID "" "Identity app client identifier")
-qf_setting(QF_BACKEND_BASE_URL "" "Team-sharing backend base URL")
+qf_setting(QF_IDENTITY_ENDPOINT "${_up}/identity" "Identity user-pool endpoint (empty: the region's public endpoint)")
+qf_setting(QF_IDENTITY_CLIENT_ID "offline0000000000000000000" "Identity app client identifier (26 lower-case letters and digits)")
+qf_setting(QF_BACKEND_BASE_URL "${_up}/backend" "Team-sharing backend base URL (https, no trailing \"/\")")
 qf_setting(QF_EVENTS_API_HOST "" "Realtime events API host")
 
 # Telemetry, updates, the maker's pages.

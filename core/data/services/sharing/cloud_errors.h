@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace qf {
+
+// No answer came from a cloud service: the connection failed or the time-out struck first.
+// Callers retry these later; they are never a refusal by the service.
+class CloudTransportError : public std::runtime_error {
+public:
+    CloudTransportError(const QString &why, bool timedOut)
+        : std::runtime_error(why.toStdString()), m_timedOut(timedOut)
+    {
+    }
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    bool m_timedOut;
+};
+
+// An answer came but its body is not what the service promises (not JSON, not an object, a
+// member of the wrong type).
+class CloudAnswerError : public std::runtime_error {
+public:
+    explicit CloudAnswerError(const QString &why) : std::runtime_error(why.toStdString()) {}
+};
+
+}  // namespace qf

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/utils/ordered_json.h"
+#include "core/utils/secure_store.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/test_util.h"
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+namespace qf::test {
+
+// The end of one task: its value, or what it threw.
+template <typename T>
+struct Settled {
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Stored> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+template <typename T>
+QCoro::Task<void> settleInto(QCoro::Task<T> task, Settled<T> *out)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            out->value = true;
+        } else {
+            out->value = co_await std::move(task);
+        }
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+// Runs a task to its end on the event loop.
+template <typename T>
+Settled<T> settle(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    Settled<T> out;
+    auto waiter = settleInto(std::move(task), &out);
+    waitUntil([&] { return out.done; }, timeoutMs);
+    return out;
+}
+
+// The thrown exception as E, or none when it was something else (or nothing).
+template <typename E>
+std::optional<E> thrownAs(const std::exception_ptr &p)
+{
+    try {
+        if (p)
+            std::rethrow_exception(p);
+    } catch (const E &e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// An unsigned JSON Web Token carrying the given claims.
+inline QString idToken(const OrderedJson &claims)
+{
+    return QStringLiteral("eyJhbGciOiJSUzI1NiJ9.")
+           % QString::fromLatin1(claims.toJson().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+           % QStringLiteral(".c2lnbmF0dXJl");
+}
+
+inline FakeHttpServer::Response jsonAnswer(int status, const QByteArray &body,
+                                           const QByteArray &type = "application/json")
+{
+    return FakeHttpServer::text(status, body, type);
+}
+
+// A secure store whose reads and writes can be made to fail, as a locked or missing keychain.
+class FlakySecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (failReads)
+            throw std::runtime_error("keychain locked");
+        co_return co_await m_memory.read(std::move(key));
+    }
+    QCoro::Task<bool> write(QString key, QString value) override
+    {
+        if (failWrites)
+            co_return false;
+        co_return co_await m_memory.write(std::move(key), std::move(value));
+    }
+    QCoro::Task<bool> remove(QString key) override
+    {
+        if (failWrites)
+            throw std::runtime_error("keychain locked");
+        co_return co_await m_memory.remove(std::move(key));
+    }
+    std::optional<QString> peek(const QString &key)
+    {
+        auto t = m_memory.read(key);
+        return runTask(std::move(t)).value_or(std::nullopt);
+    }
+    bool failReads = false;
+    bool failWrites = false;
+
+private:
+    MemorySecureStore m_memory;
+};
+
+}  // namespace qf::test
