@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <cmath>
+
 namespace qf {
 
 HeadsUpDisplayViewModel::HeadsUpDisplayViewModel(AnnotationViewModel &annotationViewModel,
@@ -99,9 +101,13 @@ bool HeadsUpDisplayViewModel::recalculateDistance()
     if (!m_enabled || !m_lastPosition)
         return false;
     std::optional<double> distance;
-    if (const auto &selected = m_annotations.selectedAnnotation())
-        distance = haversineDistance(m_lastPosition->latitude, m_lastPosition->longitude, selected->lat(),
-                                     selected->lng());
+    if (const auto &selected = m_annotations.selectedAnnotation()) {
+        const double metres = haversineDistance(m_lastPosition->latitude, m_lastPosition->longitude, selected->lat(),
+                                                selected->lng());
+        // A fix without usable coordinates has no distance to show.
+        if (std::isfinite(metres))
+            distance = metres;
+    }
     if (distance == m_distance)
         return false;
     m_distance = distance;

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/heads_up_display.h"
+#include "core/ui/map/disclaimer_view_model.h"
+#include "core/ui/map/map_container.h"
+#include "core/ui/map/map_screen.h"
 #include "core/ui/map/toggle_heads_up_display_button.h"
 
 #include "core/ui/widgets/app_scale.h"
@@ -8,6 +11,7 @@
 #include "tests/support/test_util.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -76,6 +80,9 @@ TEST_F(HeadsUpDisplayTest, FollowsFixesOnlyWhileOnAndResetsAfterTheSlide)
         EXPECT_DOUBLE_EQ(hud.speed(), s.stored);
     }
     EXPECT_NEAR(*hud.distance(), haversineDistance(25.0, -80.05, 25.0, -80.0), 1e-6);
+    emitFix(fix(std::nan(""), -80.05, 1));
+    EXPECT_FALSE(hud.distance()) << "a fix without a position has no distance";
+    emitFix(fix(25.0, -80.05, 3.5));
 
     // Off: fixes in the stop delay are ignored; the numbers reset once it has passed.
     int notified = 0;
@@ -162,6 +169,7 @@ TEST_F(HeadsUpDisplayTest, PanelSlidesInAtTheTopCentreAndFollowsTheSettings)
     QWidget stack;
     stack.resize(800, 600);
     stack.setProperty(ScaleContext::kSafeAreaProperty, QVariant::fromValue(QMarginsF(0, 20, 0, 0)));
+    stack.setStyleSheet(QStringLiteral("background: #1d4f73"));
     auto *panel = new HeadsUpDisplay(hud, settings, &stack);
     auto *button = new ToggleHeadsUpDisplayButton(hud, &stack);
     stack.show();
@@ -238,6 +246,37 @@ TEST_F(HeadsUpDisplayTest, FlingsAbove200PixelsPerSecondSwitchTheDisplay)
     // A long slow drag up is no fling.
     drag(panel, x, 80, 20, 2000);
     EXPECT_TRUE(hud.isEnabled());
+}
+
+TEST_F(HeadsUpDisplayTest, TheChartScreenStacksThemWhenGivenTheirSources)
+{
+    MapContainer::desktopMapBuilder = [](const MapContainerContext &, QWidget *parent) { return new QLabel(parent); };
+    store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
+    DisclaimerViewModel disclaimer([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+    const MapScreen::Element mine[] = {MapScreen::Element::headsUpDisplay, MapScreen::Element::toggleHeadsUpDisplayButton,
+                                       MapScreen::Element::zoomToUserButton};
+    {
+        MapScreen bare(MapScreenContext{*vm, settings, inFlight, disclaimer});
+        for (auto e : mine)
+            EXPECT_TRUE(bare.isSlot(e)) << "nothing to show without the view model and the location service";
+    }
+    MapScreenContext context{*vm, settings, inFlight, disclaimer};
+    context.headsUpDisplayViewModel = &hud;
+    context.ownLocationService = &location;
+    MapScreen screen(context);
+    screen.resize(800, 600);
+    screen.show();
+    for (auto e : mine)
+        EXPECT_FALSE(screen.isSlot(e));
+    EXPECT_TRUE(qobject_cast<HeadsUpDisplay *>(screen.element(MapScreen::Element::headsUpDisplay)));
+    auto *button = qobject_cast<ToggleHeadsUpDisplayButton *>(screen.element(MapScreen::Element::toggleHeadsUpDisplayButton));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(screen.childAt(button->geometry().center())->parentWidget(), button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_TRUE(hud.isEnabled());
+    // The chart's middle stays the chart's.
+    EXPECT_TRUE(qobject_cast<QLabel *>(screen.childAt(400, 300)));
+    MapContainer::desktopMapBuilder = {};
 }
 
 }  // namespace
