@@ -3,7 +3,6 @@
 
 #include "core/data/services/app/settings_view_model.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
 
