@@ -4,12 +4,15 @@
 #include "core/ui/map/date_picker.h"
 #include "core/ui/map/desktop_map_hover_scope.h"
 #include "core/ui/map/disclaimer_overlay.h"
+#include "core/ui/map/heads_up_display.h"
 #include "core/ui/map/layer_loading_indicator.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/reticle_overlay.h"
 #include "core/ui/map/toggle_3d_button.h"
+#include "core/ui/map/toggle_heads_up_display_button.h"
 #include "core/ui/map/toggle_reticle_button.h"
+#include "core/ui/map/zoom_to_user_button.h"
 #include "core/ui/widgets/menu_button.h"
 
 namespace qf {
@@ -51,15 +54,29 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
         case Element::reticleOverlay:
             w = new ReticleOverlay({context.mapViewModel, context.settingsViewModel}, this);
             break;
+        case Element::headsUpDisplay:
+            if (context.headsUpDisplayViewModel)
+                w = new HeadsUpDisplay(*context.headsUpDisplayViewModel, context.settingsViewModel, this);
+            break;
         case Element::menuButton: w = new MenuButton(this); break;
         case Element::layerLoadingIndicator: w = new LayerLoadingIndicator(context.inFlightNotifier, this); break;
+        case Element::toggleHeadsUpDisplayButton:
+            if (context.headsUpDisplayViewModel)
+                w = new ToggleHeadsUpDisplayButton(*context.headsUpDisplayViewModel, this);
+            break;
+        case Element::zoomToUserButton:
+            if (context.ownLocationService)
+                w = new ZoomToUserButton(context.mapViewModel, *context.ownLocationService, context.openLocationSettings, this);
+            break;
         case Element::toggleReticleButton: w = new ToggleReticleButton(this); break;
         case Element::toggle3DButton: w = new Toggle3DButton(context.mapViewModel, this); break;
         case Element::attributionOverlay: w = new AttributionOverlay(this, context.openUrl); break;
         case Element::datePicker: w = new DatePicker(context.mapViewModel, this); break;
         case Element::disclaimerOverlay: w = new DisclaimerOverlay(context.disclaimerViewModel, this); break;
-        default: w = emptySlot(kElementNames[i], this); break;
+        default: break;
         }
+        if (!w)
+            w = emptySlot(kElementNames[i], this);
         m_elements[std::size_t(i)] = w;
     }
     m_hoverScope = new DesktopMapHoverScope(this, [vm](QPointF at) { vm->onDesktopOverlayHover(at); });

@@ -12,7 +12,9 @@ namespace qf {
 
 class DesktopMapHoverScope;
 class DisclaimerViewModel;
+class HeadsUpDisplayViewModel;
 class MapViewModel;
+class OwnLocationService;
 class SettingsViewModel;
 
 struct MapScreenContext {
@@ -22,6 +24,10 @@ struct MapScreenContext {
     ValueNotifier<int> &inFlightNotifier;
     DisclaimerViewModel &disclaimerViewModel;
     UrlOpener openUrl = {};  // none: the desktop's URL handler
+    // None: the heads-up display, its button and the zoom-to-user button stay empty slots.
+    HeadsUpDisplayViewModel *headsUpDisplayViewModel = nullptr;
+    OwnLocationService *ownLocationService = nullptr;
+    std::function<void()> openLocationSettings = {};  // none: the macOS privacy pane
 };
 
 // The chart screen: the chart at the bottom and every control and sheet laid over it, later
