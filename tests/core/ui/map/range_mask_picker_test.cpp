@@ -303,3 +303,49 @@ TEST_F(RangeMaskPickerTest, LabelsFollowTheLayerAndTheUnits)
 
 }  // namespace
 }  // namespace qf::test
+
+namespace qf::test {
+namespace {
+
+TEST_F(RangeMaskPickerTest, ARebuildDuringADragLeavesTheThumbsWhereTheyAre)
+{
+    layer(QStringLiteral("SSS"), QStringLiteral("NEMO"));
+    vm->toggleRangeMaskPicker();
+    ASSERT_TRUE(atRest());
+    mouse(QEvent::MouseButtonPress, 1);
+    mouse(QEvent::MouseMove, 0.5);
+    settings.setTempUnit(TempUnit::fahrenheit);  // the picker rebuilds
+    vm->toggleDatePickerDrawer();
+    vm->toggleRangeMaskPicker();
+    EXPECT_NEAR(thumbs().end, 0.5, 1e-12);
+    EXPECT_EQ(picker->upperLabel(), QStringLiteral("35.0"));
+    EXPECT_FALSE(vm->rangeMaskEnabled());
+    mouse(QEvent::MouseButtonRelease, 0.5);
+    EXPECT_NEAR(mask().second, 35, 1e-9);
+}
+
+TEST_F(RangeMaskPickerTest, ASpeciesHabitatLayerShowsTheHabitatFormInItsPlace)
+{
+    int built = 0;
+    RangeMaskPicker::habitatFormBuilder = [&](MapViewModel &, SettingsViewModel &, QWidget *stack) -> QWidget * {
+        ++built;
+        auto *form = new QLabel(stack);
+        form->setObjectName(QStringLiteral("habitatForm"));
+        return form;
+    };
+    layer(QStringLiteral("SST"), QStringLiteral("NASA/JPL Composite"));
+    ASSERT_EQ(picker->form(), RangeMaskPicker::Form::standard);
+    layer(QStringLiteral("Productivity"), QStringLiteral("sailfish"));
+    EXPECT_EQ(picker->form(), RangeMaskPicker::Form::habitat);
+    ASSERT_TRUE(picker->formWidget());
+    EXPECT_EQ(picker->formWidget()->objectName(), QStringLiteral("habitatForm"));
+    EXPECT_FALSE(picker->slider());
+    vm->toggleRangeMaskPicker();
+    EXPECT_EQ(built, 1) << "the form keeps its state across rebuilds";
+    layer(QStringLiteral("SST"), QStringLiteral("NASA/JPL Composite"));
+    EXPECT_EQ(picker->form(), RangeMaskPicker::Form::standard);
+    RangeMaskPicker::habitatFormBuilder = {};
+}
+
+}  // namespace
+}  // namespace qf::test
