@@ -39,7 +39,8 @@ void paintLabel(QPainter &p, double center, const QString &text, const QColor &c
         return;
     // Never cut off: the estimate only places the label, the box is as wide as the text needs.
     const TextStyle style = labelStyle(color);
-    const double w = std::max(estimateLabelWidth(text), TextBlock::measure(text, style, 1e6, TextBlock::Mode::Elide).width());
+    const double w =
+        std::max(estimateLabelWidth(text), TextBlock::measure(text, style, 1e6, TextBlock::Mode::Elide).width());
     TextBlock::paint(p, QRectF(center - w / 2, 0, w, kLabelRow), text, style, Qt::AlignCenter, TextBlock::Mode::Elide);
 }
 

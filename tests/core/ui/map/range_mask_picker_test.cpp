@@ -37,7 +37,8 @@ protected:
             return chart;
         };
         store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
-        disclaimer = std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+        disclaimer =
+            std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
         screen = std::make_unique<MapScreen>(MapScreenContext{*vm, settings, inFlight, *disclaimer, {}});
         screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 / 0.85);
         new LocalizationScope(screen.get(), {QStringLiteral("en-US")});
@@ -85,7 +86,10 @@ protected:
         mouse(QEvent::MouseButtonRelease, to);
     }
     RangeValues thumbs() const { return picker->slider()->values(); }
-    std::pair<double, double> mask() const { return {vm->rangeMaskMin().value_or(NAN), vm->rangeMaskMax().value_or(NAN)}; }
+    std::pair<double, double> mask() const
+    {
+        return {vm->rangeMaskMin().value_or(NAN), vm->rangeMaskMax().value_or(NAN)};
+    }
 
     std::unique_ptr<DisclaimerViewModel> disclaimer;
     std::unique_ptr<MapScreen> screen;
