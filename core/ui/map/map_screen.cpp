@@ -8,6 +8,7 @@
 #include "core/ui/map/layer_loading_indicator.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_view_model.h"
+#include "core/ui/map/range_mask_picker.h"
 #include "core/ui/map/reticle_overlay.h"
 #include "core/ui/map/toggle_3d_button.h"
 #include "core/ui/map/toggle_heads_up_display_button.h"
@@ -70,6 +71,9 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
             break;
         case Element::toggleReticleButton: w = new ToggleReticleButton(this); break;
         case Element::toggle3DButton: w = new Toggle3DButton(context.mapViewModel, this); break;
+        case Element::rangeMaskPicker:
+            w = new RangeMaskPicker(context.mapViewModel, context.settingsViewModel, this);
+            break;
         case Element::attributionOverlay: w = new AttributionOverlay(this, context.openUrl); break;
         case Element::datePicker: w = new DatePicker(context.mapViewModel, this); break;
         case Element::disclaimerOverlay: w = new DisclaimerOverlay(context.disclaimerViewModel, this); break;
