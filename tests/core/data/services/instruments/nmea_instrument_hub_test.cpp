@@ -391,7 +391,7 @@ TEST_F(NmeaInstrumentHubTest, RunsQueueInCallOrderAndTheSecondSeesTheFirstsLinks
         finished.append(QStringLiteral("first"));
     };
     auto second = [&]() -> QCoro::Task<void> {
-        auto run = hub->syncSources({tcpSource(QStringLiteral("a"), a.port()), tcpSource(QStringLiteral("b"), b.port())});
+        auto run = hub->syncSources({tcpSource(QStringLiteral("b"), b.port()), tcpSource(QStringLiteral("a"), a.port())});
         co_await std::move(run);
         finished.append(QStringLiteral("second"));
     };
