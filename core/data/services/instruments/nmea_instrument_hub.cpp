@@ -188,8 +188,7 @@ QCoro::Task<void> NmeaInstrumentHub::addLink(NmeaSourceConfig source)
     });
     m_links.push_back(std::move(link));
     m_statuses.set(id, NmeaLinkStatus::disconnected);
-    // The link is owned by m_links; a removal during the attempt cannot happen (runs are
-    // serialised) except through dispose or destruction, after which the link's own guard ends it.
+    // Only dispose or destruction can take the link away meanwhile; its own guard then ends the attempt.
     auto connecting = service->connectConfig(std::move(source));
     co_await std::move(connecting);
 }
