@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <exception>
 #include <type_traits>
 
 namespace qf {
@@ -186,6 +187,7 @@ QCoro::Task<void> NmeaStreamService::runConnect(NmeaSourceConfig source)
         co_return;
     }
     setStatus(NmeaLinkStatus::connecting);
+    std::exception_ptr failure;
     try {
         switch (source.transport) {
         case NmeaTransport::tcp: {
@@ -207,7 +209,17 @@ QCoro::Task<void> NmeaStreamService::runConnect(NmeaSourceConfig source)
             reportConnect(source, QStringLiteral("error"), elapsed(), QString::fromLocal8Bit(e.what()));
             TelemetryService::trackException(e, std::nullopt, QStringLiteral("instruments.connect"));
         }
-        throw;
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Left "connecting", the link would never be retried: reconnects pass connecting links by.
+        if (!life.expired() && generation == m_generation) {
+            auto closing = closeTransport();
+            co_await std::move(closing);
+            if (!life.expired() && generation == m_generation)
+                setStatus(NmeaLinkStatus::error);
+        }
+        std::rethrow_exception(failure);
     }
     if (life.expired() || generation != m_generation)
         co_return;
