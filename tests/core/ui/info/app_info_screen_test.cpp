@@ -7,6 +7,7 @@
 #include "core/ui/widgets/expandable_info_card.h"
 #include "core/ui/widgets/faq_card.h"
 #include "core/ui/widgets/kit_text.h"
+#include "core/ui/widgets/menu_button.h"
 #include "core/ui/widgets/sidebar_nav_item.h"
 #include "core/ui/widgets/support_card.h"
 #include "core/ui/widgets/wide_split_view.h"
@@ -15,6 +16,8 @@
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -133,6 +136,36 @@ TEST(AppInfoScreenStacked, ANewLanguageShowsAtOnce)
     page.window.show();
     page.window.move(40, 40);
     EXPECT_EQ(page.screen->findChildren<FaqCard *>()[0], before);
+}
+
+TEST(AppInfoScreenStacked, TheListScrollsToTheEndOfWhatIsOpenAndTheMenuStaysOnTop)
+{
+    Page page(420, {QStringLiteral("en")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+    auto *area = qobject_cast<QScrollArea *>(page.screen->content());
+    ASSERT_TRUE(area);
+    const QList<FaqCard *> cards = page.screen->findChildren<FaqCard *>();
+    for (FaqCard *card : {cards[0], cards[13]})
+        card->toggle();
+    const auto settled = [&] {
+        const QWidget *column = area->widget();
+        const int wrapped = column->heightForWidth(area->viewport()->width());
+        return column->height() == wrapped
+            && area->verticalScrollBar()->maximum() == wrapped - area->viewport()->height();
+    };
+    EXPECT_TRUE(test::waitUntil(settled, 3000));
+    // Every wrapped text of the support card has the room it needs.
+    const auto *support = page.screen->findChild<SupportCard *>();
+    ASSERT_TRUE(support);
+    EXPECT_GE(support->height(), support->heightForWidth(support->width()));
+
+    // The menu button is the topmost child, above the glass and the content.
+    const QObjectList &children = page.screen->children();
+    QWidget *top = nullptr;
+    for (QObject *o : children)
+        if (auto *w = qobject_cast<QWidget *>(o))
+            top = w;
+    EXPECT_TRUE(qobject_cast<MenuButton *>(top));
 }
 
 TEST(AppInfoScreen, LinksGoThroughTheOpenerAndTheEmailAction)
