@@ -1,23 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/data/models/faq_item.h"
 #include "core/ui/widgets/expandable_info_card.h"
 #include "core/ui/widgets/kit_text.h"
-
-#include <QString>
 
 #include <functional>
 
 namespace qf {
-
-// One FAQ entry; `id` is the key reported when the entry is opened.
-struct FaqItem {
-    QString id;
-    QString question;
-    QString answer;
-
-    bool operator==(const FaqItem &) const = default;
-};
 
 // The answer text of an entry.
 class FaqAnswer : public KitText {

@@ -138,4 +138,44 @@ QIcon calendar()
     });
 }
 
+QIcon help()
+{
+    return make([](QPainter &p) {
+        p.setPen(strokePen(2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        QPainterPath hook;
+        hook.moveTo(9.2, 9.6);
+        hook.cubicTo(9.2, 6.4, 14.8, 6.4, 14.8, 9.6);
+        hook.cubicTo(14.8, 11.6, 12, 11.8, 12, 14);
+        p.drawPath(hook);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(12, 17.2), 1.2, 1.2);
+    });
+}
+
+QIcon mail()
+{
+    return make([](QPainter &p) {
+        p.setPen(strokePen(2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(4, 7), QPointF(12, 13), QPointF(20, 7)}));
+    });
+}
+
+QIcon info()
+{
+    return make([](QPainter &p) {
+        p.setPen(strokePen(2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(12, 7.6), 1.2, 1.2);
+    });
+}
+
 }  // namespace qf::kiticons

@@ -12,5 +12,8 @@ QIcon arrowForward();
 QIcon speed();         // speedometer
 QIcon navigation();    // navigation arrow
 QIcon calendar();
+QIcon help();          // question mark in a circle
+QIcon mail();          // envelope
+QIcon info();          // "i" in a circle
 
 }  // namespace qf::kiticons

@@ -26,6 +26,7 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return m_params.selected; }
+    const Params &params() const { return m_params; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -45,12 +45,14 @@ QUrl siteUrl(const char *path) { return QUrl(QLatin1String(build::kWebsiteUrl) +
 QUrl SupportCard::privacyPolicyUrl() { return siteUrl("/privacy-policy"); }
 QUrl SupportCard::termsOfUseUrl() { return siteUrl("/terms-of-use"); }
 
-SupportCard::SupportCard(std::function<void()> onEmailTeam, QWidget *parent)
+SupportCard::SupportCard(std::function<void()> onEmailTeam, QWidget *parent, std::function<bool(const QUrl &)> openUrl)
     : AppCard(nullptr, parent, std::nullopt,
               QMarginsF(AppScale::of(parent, 16), AppScale::of(parent, 12), AppScale::of(parent, 16),
                         AppScale::of(parent, 16)))
 {
     const ScaleContext ctx = ScaleContext::from(parent);
+    if (!openUrl)
+        openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     const double pad = AppScale::of(ctx, 8);
     auto *column = layout();
     static_cast<QVBoxLayout *>(column)->setSpacing(int(AppScale::of(ctx, 12)));
@@ -59,12 +61,12 @@ SupportCard::SupportCard(std::function<void()> onEmailTeam, QWidget *parent)
     links->setSpacing(0);
     // The opener's answer is not examined: there is nothing useful to tell the user.
     const TextLink privacy = textLink("privacyPolicy", AppScale::captionStrong(ctx), pad, Qt::AlignCenter,
-                                      [] { QDesktopServices::openUrl(privacyPolicyUrl()); }, this);
+                                      [openUrl] { openUrl(privacyPolicyUrl()); }, this);
     links->addWidget(privacy.area, 1);
     links->addWidget(makeKitLine(this, palette::color(palette::kCardBorder), int(AppScale::of(ctx, 16)), 1), 0,
                      Qt::AlignVCenter);
     const TextLink terms = textLink("termsOfUse", AppScale::captionStrong(ctx), pad, Qt::AlignCenter,
-                                    [] { QDesktopServices::openUrl(termsOfUseUrl()); }, this);
+                                    [openUrl] { openUrl(termsOfUseUrl()); }, this);
     links->addWidget(terms.area, 1);
     static_cast<QVBoxLayout *>(column)->addLayout(links);
     column->addWidget(makeKitLine(this, palette::color(palette::kCardBorder), 1));

@@ -14,7 +14,9 @@ namespace qf {
 class SupportCard : public AppCard {
     Q_OBJECT
 public:
-    SupportCard(std::function<void()> onEmailTeam, QWidget *parent);
+    // openUrl opens the two site links; empty means the desktop's URL opener.
+    SupportCard(std::function<void()> onEmailTeam, QWidget *parent,
+                std::function<bool(const QUrl &)> openUrl = {});
 
     static QUrl privacyPolicyUrl();
     static QUrl termsOfUseUrl();

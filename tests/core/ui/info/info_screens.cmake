@@ -1,0 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+qf_add_test(app_info_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_info_screen_test.cpp)
+qf_add_test(fish_guide_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fish_guide_screen_test.cpp)
+qf_add_test(info_gallery_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/info_gallery_test.cpp)
