@@ -5,6 +5,7 @@
 #include "core/ui/map/desktop_map_hover_scope.h"
 #include "core/ui/map/disclaimer_overlay.h"
 #include "core/ui/map/layer_loading_indicator.h"
+#include "core/ui/map/layer_picker.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/reticle_overlay.h"
@@ -52,6 +53,7 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
             w = new ReticleOverlay({context.mapViewModel, context.settingsViewModel}, this);
             break;
         case Element::menuButton: w = new MenuButton(this); break;
+        case Element::layerPicker: w = new LayerPicker(context.mapViewModel, this, context.locationService); break;
         case Element::layerLoadingIndicator: w = new LayerLoadingIndicator(context.inFlightNotifier, this); break;
         case Element::toggleReticleButton: w = new ToggleReticleButton(this); break;
         case Element::toggle3DButton: w = new Toggle3DButton(context.mapViewModel, this); break;

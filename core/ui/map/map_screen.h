@@ -13,6 +13,7 @@ namespace qf {
 class DesktopMapHoverScope;
 class DisclaimerViewModel;
 class MapViewModel;
+class OwnLocationService;
 class SettingsViewModel;
 
 struct MapScreenContext {
@@ -22,6 +23,8 @@ struct MapScreenContext {
     ValueNotifier<int> &inFlightNotifier;
     DisclaimerViewModel &disclaimerViewModel;
     UrlOpener openUrl = {};  // none: the desktop's URL handler
+    // The own position the layer picker offers sources for; none: no position is known.
+    const OwnLocationService *locationService = nullptr;
 };
 
 // The chart screen: the chart at the bottom and every control and sheet laid over it, later
