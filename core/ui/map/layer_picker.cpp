@@ -569,8 +569,11 @@ LayerPicker::Content *LayerPicker::buildContent()
 
 namespace {
 
-// A scrollable column of rows, 2 apart, right-aligned, at most maxHeight high and scrolled to
-// its end so that the last row stands nearest the trigger.
+// A scrollable column of rows, at most maxHeight high and scrolled to its end so that the last
+// row stands nearest the trigger. The rows stand kBand in from every side so that their halos
+// are not cut off at the edges.
+constexpr int kBand = pickerkit::kHaloBand;
+
 QScrollArea *makeColumn(QWidget *parent, QWidget **columnOut, double width, double rowsHeight, double maxHeight)
 {
     auto *scroll = new QScrollArea(parent);
@@ -582,9 +585,9 @@ QScrollArea *makeColumn(QWidget *parent, QWidget **columnOut, double width, doub
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *column = new QWidget;
     column->setAttribute(Qt::WA_TranslucentBackground);
-    column->resize(px(width), px(rowsHeight));
+    column->resize(px(width) + 2 * kBand, px(rowsHeight) + 2 * kBand);
     scroll->setWidget(column);
-    scroll->resize(px(width), px(std::min(rowsHeight, maxHeight)));
+    scroll->resize(px(width) + 2 * kBand, px(std::min(rowsHeight, maxHeight)) + 2 * kBand);
     *columnOut = column;
     return scroll;
 }
@@ -607,7 +610,7 @@ LayerPicker::Content *LayerPicker::buildDataTypeList()
 
     auto *content = new Content(m_contentArea);
     const double rowsHeight = types.size() * rowHeight + std::max(0, int(types.size()) - 1) * gap;
-    content->scroll = makeColumn(content, &content->column, m.contentWidth, rowsHeight, m.maxListHeight);
+    content->scroll = makeColumn(content, &content->column, rowWidth, rowsHeight, m.maxListHeight);
     for (int i = 0; i < types.size(); ++i) {
         const QString &d = types[i];
         const bool isSelected = selected == d && hasSource;
@@ -621,7 +624,7 @@ LayerPicker::Content *LayerPicker::buildDataTypeList()
         p.width = rowWidth;
         auto *row = new PickerOptionButton(p, content->column);
         const QSize box = row->boxSize();
-        row->setBoxGeometry(QRect(px(m.contentWidth) - box.width(), px(i * (rowHeight + gap)), box.width(), box.height()));
+        row->setBoxGeometry(QRect(kBand, kBand + px(i * (rowHeight + gap)), box.width(), box.height()));
         content->rows << row;
     }
 
@@ -632,10 +635,10 @@ LayerPicker::Content *LayerPicker::buildDataTypeList()
     footer->setOnTap([this] { clearLayer(); });
     content->footer = footer;
 
-    const int listHeight = content->scroll->height();
+    const int listHeight = content->scroll->height() - 2 * kBand;
     const int total = listHeight + px(gap) + px(rowHeight);
     content->resize(px(m.contentWidth), total);
-    content->scroll->move(0, 0);
+    content->scroll->move(px(m.contentWidth - rowWidth) - kBand, -kBand);
     footer->setBoxGeometry(QRect(px(m.contentWidth - rowWidth), total - px(rowHeight), px(rowWidth), px(rowHeight)));
     scrollToEnd(content->scroll);
     return content;
@@ -667,11 +670,11 @@ LayerPicker::Content *LayerPicker::buildInstrumentList(const QString &d)
     for (int i = 0; i < sources.size(); ++i) {
         const QString &s = sources[i];
         const bool isSelected = m_vm.selectedDataType() == d && m_vm.selectedInstrument() == s;
-        const int y = px(i * (kRowHeight + kRowGap));
+        const int y = kBand + px(i * (kRowHeight + kRowGap));
         auto *row = new PickerSubOptionButton(
             sourceLabel(l, d, s), isSelected, [this, d, s, isSelected] { chooseSource(d, s, isSelected); }, buttonWidth,
             content->column);
-        row->setBoxGeometry(QRect(0, y, row->boxSize().width(), row->boxSize().height()));
+        row->setBoxGeometry(QRect(kBand, y, row->boxSize().width(), row->boxSize().height()));
         content->rows << row;
         if (overlays) {
             const bool on = m_vm.activeLayers().contains(qMakePair(d, s));
@@ -681,7 +684,7 @@ LayerPicker::Content *LayerPicker::buildInstrumentList(const QString &d)
                 QMargins(pickerkit::kHaloBand, pickerkit::kHaloBand, pickerkit::kHaloBand, pickerkit::kHaloBand));
             toggle->setChild(new ToggleFace(on, toggle));
             toggle->setOnTap([this, d, s] { toggleOverlay(d, s); });
-            toggle->setBoxGeometry(QRect(px(buttonWidth + toggleGap), y, px(toggleWidth), px(kRowHeight)));
+            toggle->setBoxGeometry(QRect(kBand + px(buttonWidth + toggleGap), y, px(toggleWidth), px(kRowHeight)));
             content->toggles << toggle;
         }
     }
@@ -706,12 +709,12 @@ LayerPicker::Content *LayerPicker::buildInstrumentList(const QString &d)
     footer->setOnTap([this] { drillOut(); });
     content->footer = footer;
 
-    const int listHeight = content->scroll->height();
+    const int listHeight = content->scroll->height() - 2 * kBand;
     const int total = listHeight + px(headerGap) + px(headerHeight);
     const int w = px(m.contentWidth);
     content->resize(w, total);
     const int listLeft = w - px(listWidth);
-    content->scroll->move(listLeft, 0);
+    content->scroll->move(listLeft - kBand, -kBand);
     // The rail stands left of the rows, 6 apart, lifted above the back header; its badges reach
     // out to the left by their halo.
     const QSize railSize = content->rail->sizeHint();
@@ -847,8 +850,24 @@ void LayerPicker::layoutParts()
 void LayerPicker::updateMask()
 {
     // Only the tab and the panel take the pointer; the chart beneath stays reachable elsewhere.
+    // Of the panel, only what it draws: the margins beside the rows and above the close button
+    // belong to the chart.
     QRegion region = m_trigger->geometry();
-    region += m_panel->geometry();
+    const QPoint panelAt = m_panel->pos();
+    region += m_closeButton->geometry().translated(panelAt);
+    if (m_outgoing || !m_content) {
+        region += m_contentArea->geometry().translated(panelAt);
+    } else {
+        const QRect area = m_contentArea->geometry().translated(panelAt);
+        const QPoint contentAt = area.topLeft() + m_content->pos();
+        QRegion drawn;
+        for (QWidget *part : {static_cast<QWidget *>(m_content->scroll), static_cast<QWidget *>(m_content->footer),
+                              static_cast<QWidget *>(m_content->rail)}) {
+            if (part)
+                drawn += part->geometry().translated(contentAt);
+        }
+        region += drawn & area;
+    }
     region &= rect();
     // An empty mask would mean no mask at all.
     setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());

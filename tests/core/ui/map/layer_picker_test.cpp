@@ -143,6 +143,10 @@ TEST_F(LayerPickerTest, TheTabStandsAboveTheDatePickersAndOnePanelIsOpenAtATime)
     EXPECT_GE(picker->trigger()->boxGeometry().left(), 800) << "the tab steps aside while the panel is open";
     const QRect close = picker->closeButton()->boxGeometry().translated(panel.topLeft());
     EXPECT_EQ(close, QRect(750, 404, 40, 40));
+    // Beside the rows and above the close button the chart still takes the pointer.
+    EXPECT_EQ(screen->childAt(panel.left() + 20, 300)->objectName(), QStringLiteral("hookChart"));
+    EXPECT_EQ(screen->childAt(770, 300)->objectName(), QStringLiteral("hookChart"));
+    EXPECT_EQ(screen->childAt(600, 300)->parentWidget()->metaObject()->className(), QByteArray("qf::PickerOptionButton"));
 
     // Opening the date picker closes this panel; the view model keeps one open.
     vm->toggleDatePickerDrawer();
@@ -179,7 +183,7 @@ TEST_F(LayerPickerTest, OffersTheVisibleDataTypesInOrderNearestTheTabLast)
     EXPECT_EQ(screen->childAt(picker->panel()->geometry().topLeft() + clearInPanel + QPoint(10, 10))->parentWidget(),
               picker->footer());
     EXPECT_EQ(clear.size(), QSize(290, 40));
-    EXPECT_EQ(picker->scrollArea()->height(), 8 * 40 + 7 * 2);
+    EXPECT_EQ(picker->scrollArea()->height(), 8 * 40 + 7 * 2 + 2 * 2) << "with room for the halos";
     QDir().mkpath(QStringLiteral(QF_BINARY_DIR "/screenshots"));
     screen->grab().save(QStringLiteral(QF_BINARY_DIR "/screenshots/layer_picker_types.png"));
 
@@ -193,12 +197,12 @@ TEST_F(LayerPickerTest, OffersTheVisibleDataTypesInOrderNearestTheTabLast)
     screen->resize(800, 400);
     ASSERT_TRUE(atRest());
     QScrollArea *scroll = picker->scrollArea();
-    EXPECT_EQ(scroll->height(), 180);
+    EXPECT_EQ(scroll->height(), 180 + 4);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     screen->resize(800, 200);
     ASSERT_TRUE(atRest());
-    EXPECT_EQ(picker->scrollArea()->height(), 120);
+    EXPECT_EQ(picker->scrollArea()->height(), 120 + 4);
 }
 
 TEST_F(LayerPickerTest, SelectedAndOverlaidTypesAreMarkedAndATapOnlyDrillsIn)
@@ -242,7 +246,8 @@ TEST_F(LayerPickerTest, ChoosingASourceOrAnOverlayGoesThroughTheViewModelAndIsRe
     ASSERT_TRUE(atRest());
     ASSERT_EQ(picker->overlayToggles().size(), 2);
     EXPECT_EQ(picker->rows()[0]->boxGeometry().size(), QSize(256, 30));
-    EXPECT_EQ(picker->overlayToggles()[0]->boxGeometry(), QRect(258, 0, 32, 30));
+    EXPECT_EQ(picker->overlayToggles()[0]->boxGeometry().translated(-picker->rows()[0]->boxGeometry().topLeft()),
+              QRect(258, 0, 32, 30));
 
     tap(row(QStringLiteral("RTOFS")));
     EXPECT_EQ(vm->selectedDataType(), QStringLiteral("Currents"));
