@@ -6,6 +6,7 @@
 #include "core/ui/map/disclaimer_overlay.h"
 #include "core/ui/map/heads_up_display.h"
 #include "core/ui/map/layer_loading_indicator.h"
+#include "core/ui/map/layer_picker.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/range_mask_picker.h"
@@ -60,6 +61,7 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
                 w = new HeadsUpDisplay(*context.headsUpDisplayViewModel, context.settingsViewModel, this);
             break;
         case Element::menuButton: w = new MenuButton(this); break;
+        case Element::layerPicker: w = new LayerPicker(context.mapViewModel, this, context.ownLocationService); break;
         case Element::layerLoadingIndicator: w = new LayerLoadingIndicator(context.inFlightNotifier, this); break;
         case Element::toggleHeadsUpDisplayButton:
             if (context.headsUpDisplayViewModel)

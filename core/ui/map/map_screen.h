@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 namespace qf {
 
@@ -26,6 +27,7 @@ struct MapScreenContext {
     UrlOpener openUrl = {};  // none: the desktop's URL handler
     // None: the heads-up display, its button and the zoom-to-user button stay empty slots.
     HeadsUpDisplayViewModel *headsUpDisplayViewModel = nullptr;
+    // Also where the layer picker finds the own position; none: no position is known.
     OwnLocationService *ownLocationService = nullptr;
     std::function<void()> openLocationSettings = {};  // none: the macOS privacy pane
 };
