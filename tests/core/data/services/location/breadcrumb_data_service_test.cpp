@@ -70,6 +70,10 @@ struct Recorder {
     FakeClock clock;
     BreadcrumbDataService service{store, clock};
 
+    // The worker runs jobs in order, so once a measurement is back every save started before it
+    // has finished too, and no coroutine outlives the test.
+    ~Recorder() { runTask(service.calculateTotalLength()); }
+
     bool offerAfter(qint64 seconds, double minInterval, const PositionFix &f = fix(41.2, -70.1))
     {
         clock.advance(seconds * 1000);
