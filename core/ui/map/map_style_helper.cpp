@@ -45,6 +45,22 @@ QString proxyTileUrl(const QString &base, QLatin1String extension, const QString
 
 }  // namespace
 
+TrackSegments toTrackSegments(const RecordedTrack &track)
+{
+    TrackSegments out;
+    out.reserve(track.size());
+    for (const TrackSegment &segment : track) {
+        std::vector<LngLat> line;
+        line.reserve(segment.size());
+        for (const TrackPosition &p : segment) {
+            if (p.size() >= 2)
+                line.push_back({p[0], p[1]});
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
 OrderedJson MapStyleHelper::emptyFeatureCollection()
 {
     static const OrderedJson empty = featureCollection({});

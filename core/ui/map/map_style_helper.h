@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/data/models/map_annotation.h"
+#include "core/data/models/recorded_track.h"
 #include "core/data/models/ordered_table.h"
 #include "core/ui/map/great_circle_feature.h"
 #include "core/utils/ordered_json.h"
@@ -18,6 +19,10 @@ namespace qf {
 // A GeoJSON position: [longitude, latitude] in degrees.
 using LngLat = std::array<double, 2>;
 using TrackSegments = std::vector<std::vector<LngLat>>;
+
+// The recorded track as the chart draws it: positions of fewer than two numbers are left out,
+// extra numbers dropped; segments (empty ones too) kept in order.
+TrackSegments toTrackSegments(const RecordedTrack &track);
 
 // The GeoJSON the chart's sources receive, and the URL helpers for tiles through the local
 // proxy. Pure functions; members of every object in the order the page reads them.
