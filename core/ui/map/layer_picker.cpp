@@ -8,16 +8,15 @@
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/reticle_formatters.h"
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/picker_kit.h"
 #include "core/ui/widgets/text_style.h"
 
 #include <QEvent>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -35,34 +34,6 @@ const QString kBathymetryOnly = QStringLiteral("Bathymetry Only");
 
 // --- icons, on a 24-unit grid in black; the controls tint them ---
 
-using Draw = std::function<void(QPainter &)>;
-
-class DrawnIconEngine final : public QIconEngine {
-public:
-    explicit DrawnIconEngine(Draw draw) : m_draw(std::move(draw)) {}
-    void paint(QPainter *p, const QRect &rect, QIcon::Mode, QIcon::State) override
-    {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->translate(rect.topLeft());
-        p->scale(rect.width() / 24.0, rect.height() / 24.0);
-        m_draw(*p);
-        p->restore();
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine *clone() const override { return new DrawnIconEngine(m_draw); }
-
-private:
-    Draw m_draw;
-};
-
 QPen stroke(double width)
 {
     QPen pen(Qt::black, width);
@@ -79,82 +50,82 @@ QPolygonF diamond(double cy)
 // Two sheets, the upper one filled: the stack of layers.
 const QIcon &layersIcon()
 {
-    static const QIcon icon(new DrawnIconEngine([](QPainter &p) {
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
         p.setPen(stroke(2));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
         p.setBrush(Qt::black);
         p.drawPolygon(diamond(9));
-    }));
+    });
     return icon;
 }
 
 const QIcon &layersOutlinedIcon()
 {
-    static const QIcon icon(new DrawnIconEngine([](QPainter &p) {
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
         p.setPen(stroke(1.8));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
         p.drawPolygon(diamond(9));
-    }));
+    });
     return icon;
 }
 
 const QIcon &layersClearIcon()
 {
-    static const QIcon icon(new DrawnIconEngine([](QPainter &p) {
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
         p.setPen(stroke(2));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
         p.drawPolygon(diamond(9));
         p.drawLine(QPointF(3, 3), QPointF(21, 21));
-    }));
+    });
     return icon;
 }
 
 const QIcon &chevronLeftIcon()
 {
-    static const QIcon icon(new DrawnIconEngine([](QPainter &p) {
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
         p.setPen(stroke(2.2));
         p.drawPolyline(QPolygonF({QPointF(14.5, 6), QPointF(8.5, 12), QPointF(14.5, 18)}));
-    }));
+    });
     return icon;
 }
 
 const QIcon &boltIcon()
 {
-    static const QIcon icon(new DrawnIconEngine([](QPainter &p) {
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
         p.drawPolygon(QPolygonF({QPointF(13, 2), QPointF(5, 14), QPointF(11, 14), QPointF(10, 22), QPointF(19, 9),
                                  QPointF(13, 9)}));
-    }));
+    });
     return icon;
 }
 
 const QIcon &doubleTickIcon()
 {
-    static const QIcon icon(new DrawnIconEngine([](QPainter &p) {
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
         p.setPen(stroke(2));
         p.drawPolyline(QPolygonF({QPointF(1.5, 12.5), QPointF(6, 17), QPointF(15, 7)}));
         p.drawPolyline(QPolygonF({QPointF(10, 16), QPointF(11, 17), QPointF(22, 7)}));
-    }));
+    });
     return icon;
 }
 
 const QIcon &arrowNorthEastIcon()
 {
-    static const QIcon icon(new DrawnIconEngine([](QPainter &p) {
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
         p.setPen(stroke(2.2));
         p.drawLine(QPointF(6, 18), QPointF(18, 6));
         p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(18, 6), QPointF(18, 15)}));
-    }));
+    });
     return icon;
 }
 
 const QIcon &brightnessIcon()
 {
-    static const QIcon icon(new DrawnIconEngine([](QPainter &p) {
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
         p.setPen(stroke(2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(12, 12), 4, 4);
@@ -163,7 +134,7 @@ const QIcon &brightnessIcon()
             p.drawLine(QPointF(12 + 7 * std::cos(a), 12 + 7 * std::sin(a)),
                        QPointF(12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a)));
         }
-    }));
+    });
     return icon;
 }
 

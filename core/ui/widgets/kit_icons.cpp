@@ -56,6 +56,8 @@ QPen strokePen(double width)
 
 }  // namespace
 
+QIcon drawn(std::function<void(QPainter &)> draw) { return make(std::move(draw)); }
+
 QIcon menu()
 {
     return make([](QPainter &p) {

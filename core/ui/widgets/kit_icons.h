@@ -3,8 +3,15 @@
 
 #include <QIcon>
 
+#include <functional>
+
+class QPainter;
+
 // Vector icons of the kit, drawn in black on a 24-unit grid; widgets tint them when painting.
 namespace qf::kiticons {
+
+// An icon drawn by draw on the same grid, for icons one screen alone uses.
+QIcon drawn(std::function<void(QPainter &)> draw);
 
 QIcon menu();
 QIcon expandMore();    // downward chevron, rounded
