@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,23 @@ bool runVoidTask(QCoro::Task<void> task, int timeoutMs)
     };
     auto t = wrapper();
     return waitUntil([&] { return done; }, timeoutMs);
+}
+
+std::optional<QString> runVoidTaskCatching(QCoro::Task<void> task, int timeoutMs)
+{
+    std::optional<QString> error;
+    bool done = false;
+    auto wrapper = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception &e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        done = true;
+    };
+    auto t = wrapper();
+    waitUntil([&] { return done; }, timeoutMs);
+    return error;
 }
 
 QString tempDir()

@@ -43,6 +43,10 @@ std::optional<T> runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 
 bool runVoidTask(QCoro::Task<void> task, int timeoutMs = 10000);
 
+// Runs a task that is expected to fail: the text of the std::exception it threw, or none when it
+// finished without one (or did not end within timeoutMs).
+std::optional<QString> runVoidTaskCatching(QCoro::Task<void> task, int timeoutMs = 10000);
+
 // A fresh empty folder under the system temp folder, removed at process exit.
 QString tempDir();
 

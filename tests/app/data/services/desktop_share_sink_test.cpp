@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/data/services/desktop_share_sink.h"
 
+#include "tests/core/data/services/sharing/share_outcome.h"
 #include "tests/support/test_util.h"
 
 #include <QApplication>
@@ -13,27 +14,9 @@
 namespace qf {
 namespace {
 
-struct Outcome {
-    std::optional<ShareResult> result;
-    QString error;
-};
+using Outcome = test::ShareOutcome;
 
-Outcome run(QCoro::Task<ShareResult> task)
-{
-    Outcome outcome;
-    bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            outcome.result = co_await std::move(task);
-        } catch (const ShareError &e) {
-            outcome.error = QString::fromStdString(e.what());
-        }
-        done = true;
-    };
-    auto started = wrapper();
-    EXPECT_TRUE(test::waitUntil([&] { return done; }));
-    return outcome;
-}
+Outcome run(QCoro::Task<ShareResult> task) { return test::runShare(std::move(task)); }
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

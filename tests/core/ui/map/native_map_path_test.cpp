@@ -7,6 +7,7 @@
 #include "core/ui/map/particle_camera_state.h"
 #include "tests/core/ui/map/fake_native_map.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 
 #include <QCoreApplication>
@@ -14,16 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qf::test {
 namespace {
-
-QStringList g_debugLines;
-
-void collectDebug(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type == QtDebugMsg)
-        g_debugLines << text;
-}
 
 class NativeMapPathTest : public MapViewModelFixture {
 protected:
@@ -32,12 +27,11 @@ protected:
         map.layers = {QStringLiteral("land"), QStringLiteral("country-boundaries"), QStringLiteral("place-labels")};
         port.setValue(47123);
         create();
-        m_previousHandler = qInstallMessageHandler(collectDebug);
-        g_debugLines.clear();
+        m_log.emplace();
     }
     ~NativeMapPathTest() override
     {
-        qInstallMessageHandler(m_previousHandler);
+        m_log.reset();
         if (vm)
             vm->onMapDisposed(map);
     }
@@ -45,7 +39,7 @@ protected:
     QStringList initLines() const
     {
         QStringList lines;
-        for (const QString &line : g_debugLines) {
+        for (const QString &line : LogCapture::lines()) {
             if (line.contains(QLatin1String("init"), Qt::CaseInsensitive))
                 lines << line;
         }
@@ -67,7 +61,7 @@ protected:
     FakeNativeMap map;
 
 private:
-    QtMessageHandler m_previousHandler = nullptr;
+    std::optional<LogCapture> m_log;  // from the view model's creation on
 };
 
 TEST_F(NativeMapPathTest, InitialisesOnceWhenBothTheMapAndItsStyleAreThere)

@@ -411,21 +411,9 @@ TEST_F(NmeaInstrumentHubTest, AFailureALinkPassesUpEndsTheRunAndTheNextRunStillR
     hub.reset();
     makeHub(throwing);
     Peer a;
-    QString caught;
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            auto running = hub->syncSources({serialSource(QStringLiteral("s"), QStringLiteral("/dev/ttyUSB-test")),
-                                          tcpSource(QStringLiteral("a"), a.port())});
-            co_await std::move(running);
-        } catch (const std::exception &e) {
-            caught = QString::fromLatin1(e.what());
-        }
-        done = true;
-    };
-    auto t = run();
-    ASSERT_TRUE(qf::test::waitUntil([&] { return done; }));
-    EXPECT_EQ(caught, QStringLiteral("driver exploded"));
+    EXPECT_EQ(qf::test::runVoidTaskCatching(hub->syncSources(
+                  {serialSource(QStringLiteral("s"), QStringLiteral("/dev/ttyUSB-test")), tcpSource(QStringLiteral("a"), a.port())})),
+              QStringLiteral("driver exploded"));
     EXPECT_FALSE(hub->statuses().contains(QStringLiteral("a")));  // the run ended at the failure
 
     sync({tcpSource(QStringLiteral("a"), a.port())});

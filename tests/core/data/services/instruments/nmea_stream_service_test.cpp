@@ -442,20 +442,9 @@ TEST_F(NmeaLinkTest, AnUnexpectedFailureEndsInErrorNotConnecting)
         Opened openForReading(const QString &) override { throw std::runtime_error("driver exploded"); }
     } throwing;
     link = std::make_unique<qf::NmeaStreamService>(clock, throwing);
-    QString caught;
-    bool done = false;
-    auto attempt = [&]() -> QCoro::Task<void> {
-        try {
-            auto connecting = link->connectConfig(serialSource(QStringLiteral("/dev/ttyUSB-test"), 4800));
-            co_await std::move(connecting);
-        } catch (const std::exception &e) {
-            caught = QString::fromLatin1(e.what());
-        }
-        done = true;
-    };
-    auto t = attempt();
-    ASSERT_TRUE(qf::test::waitUntil([&] { return done; }));
-    EXPECT_EQ(caught, QStringLiteral("driver exploded")) << "the failure still reaches the caller";
+    EXPECT_EQ(qf::test::runVoidTaskCatching(link->connectConfig(serialSource(QStringLiteral("/dev/ttyUSB-test"), 4800))),
+              QStringLiteral("driver exploded"))
+        << "the failure still reaches the caller";
     EXPECT_EQ(link->status(), NmeaLinkStatus::error);
     EXPECT_TRUE(qf::test::runVoidTask(link->dispose()));
     link.reset();  // made on the throwing backend, which goes first

@@ -7,6 +7,7 @@
 #include "core/utils/key_value_store.h"
 #include "core/utils/sqlite_key_value_store.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 
 #include <QCoreApplication>
@@ -26,25 +27,7 @@ using test::waitUntil;
 
 const QString kKey = QStringLiteral("render_breadcrumbs");
 
-// Debug lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        lines().clear();
-    }
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &msg) { lines() << msg; }
-    QtMessageHandler m_previous = nullptr;
-};
+using test::LogCapture;
 
 bool logged(const char *prefix)
 {

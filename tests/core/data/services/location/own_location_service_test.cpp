@@ -3,6 +3,7 @@
 
 #include "tests/core/data/services/location/fake_location_platform.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 
 #include <QCoreApplication>
@@ -27,25 +28,7 @@ using test::runTask;
 using test::runVoidTask;
 using test::waitUntil;
 
-// Debug lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        lines().clear();
-    }
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &msg) { lines() << msg; }
-    QtMessageHandler m_previous = nullptr;
-};
+using test::LogCapture;
 
 struct Collector {
     QList<PositionFix> fixes;

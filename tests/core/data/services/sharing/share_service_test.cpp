@@ -3,6 +3,7 @@
 
 #include "core/data/models/map_annotation.h"
 #include "core/data/services/sharing/gpx_exporter.h"
+#include "tests/core/data/services/sharing/share_outcome.h"
 #include "tests/support/test_util.h"
 
 #include <QDir>
@@ -14,28 +15,9 @@
 namespace qf {
 namespace {
 
-struct Outcome {
-    std::optional<ShareResult> result;
-    QString error;
-};
+using Outcome = test::ShareOutcome;
 
-// Runs a share to its end; a thrown ShareError becomes the outcome's error.
-Outcome run(QCoro::Task<ShareResult> task)
-{
-    Outcome outcome;
-    bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            outcome.result = co_await std::move(task);
-        } catch (const ShareError &e) {
-            outcome.error = QString::fromStdString(e.what());
-        }
-        done = true;
-    };
-    auto started = wrapper();
-    EXPECT_TRUE(test::waitUntil([&] { return done; }));
-    return outcome;
-}
+Outcome run(QCoro::Task<ShareResult> task) { return test::runShare(std::move(task)); }
 
 class ShareServiceTest : public ::testing::Test {
 protected:
