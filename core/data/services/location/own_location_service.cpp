@@ -20,6 +20,22 @@ constexpr double kCourseSphereRadius = 3958.8;
 
 QString describe(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+// A platform question that fails is logged under what and answered as denied.
+QCoro::Task<LocationAccess> accessOrDenied(LocationPlatform &platform,
+                                           QCoro::Task<LocationAccess> (LocationPlatform::*ask)(), const char *what)
+{
+    try {
+        auto asking = (platform.*ask)();
+        const LocationAccess access = co_await std::move(asking);
+        co_return access;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QLatin1String(what) + QStringLiteral(" error: ") + describe(e);
+    } catch (...) {
+        qDebug().noquote() << QLatin1String(what) + QStringLiteral(" error: unknown");
+    }
+    co_return LocationAccess::denied;
+}
+
 // The request itself. It touches nothing of the service, which may be gone before it ends.
 QCoro::Task<bool> askPermission(LocationPlatform &platform)
 {
@@ -164,28 +180,16 @@ QCoro::Task<void> OwnLocationService::runPermissionRequest(std::uint64_t id, std
 
 QCoro::Task<LocationAccess> OwnLocationService::checkPermission()
 {
-    try {
-        const LocationAccess access = co_await m_platform.checkPermission();
-        co_return access;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("checkPermission error: ") + describe(e);
-    } catch (...) {
-        qDebug().noquote() << "checkPermission error: unknown";
-    }
-    co_return LocationAccess::denied;
+    auto asking = accessOrDenied(m_platform, &LocationPlatform::checkPermission, "checkPermission");
+    const LocationAccess access = co_await std::move(asking);
+    co_return access;
 }
 
 QCoro::Task<LocationAccess> OwnLocationService::requestPermission()
 {
-    try {
-        const LocationAccess access = co_await m_platform.requestPermission();
-        co_return access;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("requestPermission error: ") + describe(e);
-    } catch (...) {
-        qDebug().noquote() << "requestPermission error: unknown";
-    }
-    co_return LocationAccess::denied;
+    auto asking = accessOrDenied(m_platform, &LocationPlatform::requestPermission, "requestPermission");
+    const LocationAccess access = co_await std::move(asking);
+    co_return access;
 }
 
 QCoro::Task<void> OwnLocationService::startDeviceUpdates()

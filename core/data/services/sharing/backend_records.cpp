@@ -86,6 +86,15 @@ QStringList waypointIds(const OrderedJson &v)
     return ids;
 }
 
+// "title" may be missing or null (no title), else it must be text.
+QString optionalTitle(const OrderedJson &o, const char *what)
+{
+    const OrderedJson &title = o[u"title"];
+    if (!title.isNull() && !title.isString())
+        throw Unreadable{QLatin1String(what) + QStringLiteral(" with a \"title\" that is not text")};
+    return title.toString();
+}
+
 SharedAnnotationRemote readAnnotation(const OrderedJson &o, const QDateTime &now)
 {
     if (!o.isObject())
@@ -93,10 +102,7 @@ SharedAnnotationRemote readAnnotation(const OrderedJson &o, const QDateTime &now
     SharedAnnotationRemote a;
     a.id = requiredText(o, u"id", "shared point");
     a.ownerUserId = requiredText(o, u"owner_user_id", "shared point");
-    const OrderedJson &title = o[u"title"];
-    if (!title.isNull() && !title.isString())
-        throw Unreadable{QStringLiteral("shared point with a \"title\" that is not text")};
-    a.title = title.toString();
+    a.title = optionalTitle(o, "shared point");
     a.lng = requiredNumber(o, u"lng", "shared point");
     a.lat = requiredNumber(o, u"lat", "shared point");
     a.updatedAt = o.contains(u"updated_at") ? readTime(o[u"updated_at"], now) : now;
@@ -110,9 +116,7 @@ SharedRouteRemote readRoute(const OrderedJson &o, const QDateTime &now)
     SharedRouteRemote r;
     r.id = requiredText(o, u"id", "shared route");
     r.ownerUserId = requiredText(o, u"owner_user_id", "shared route");
-    const OrderedJson &title = o[u"title"];
-    if (!title.isNull() && !title.isString())
-        throw Unreadable{QStringLiteral("shared route with a \"title\" that is not text")};
+    optionalTitle(o, "shared route");  // read for its check only: a route keeps no title
     r.waypointIds = waypointIds(o[u"waypoint_ids"]);
     r.updatedAt = o.contains(u"updated_at") ? readTime(o[u"updated_at"], now) : now;
     return r;
