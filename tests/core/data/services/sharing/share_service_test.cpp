@@ -99,13 +99,20 @@ TEST_F(ShareServiceTest, EndsWithAnErrorWhenTheShareCannotBeMadeOrHandedOver)
     ASSERT_EQ(requests.size(), 1);
     QDir(QFileInfo(requests[0].files[0].path).absolutePath()).removeRecursively();
 
-    // No target at all: nothing is written.
+    // No target at all: nothing is written. A temporary folder of its own, so shares of tests
+    // running beside this one cannot be mistaken for its own.
     ShareService::sink = nullptr;
-    const QStringList before = QDir(QDir::tempPath()).entryList({QStringLiteral("quillfin-gpx-*")}, QDir::Dirs);
+    const QString privateTemp = test::tempDir();
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", privateTemp.toLocal8Bit());
     outcome = run(ShareService::shareRoute({kReef, kWreck}, QStringLiteral("Share")));
+    if (saved.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
     EXPECT_FALSE(outcome.result);
     EXPECT_FALSE(outcome.error.isEmpty());
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("quillfin-gpx-*")}, QDir::Dirs), before);
+    EXPECT_EQ(QDir(privateTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(ShareServiceTest, EndsWithAnErrorWhenTheTemporaryFolderCannotBeMade)
