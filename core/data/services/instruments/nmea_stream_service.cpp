@@ -79,8 +79,10 @@ bool sameEndpoint(const NmeaSourceConfig &a, const NmeaSourceConfig &b)
            && a.baudRate == b.baudRate;
 }
 
+}  // namespace
+
 // Qt cannot ask for SO_REUSEPORT on every platform, so the socket is made here and handed over.
-std::unique_ptr<QUdpSocket> bindUdp(int port, bool reusePort)
+std::unique_ptr<QUdpSocket> bindUdpListener(int port, bool reusePort)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
@@ -105,8 +107,6 @@ std::unique_ptr<QUdpSocket> bindUdp(int port, bool reusePort)
     }
     return socket;
 }
-
-}  // namespace
 
 NmeaStreamService::NmeaStreamService(Clock &clock, SerialBackend &serial, QObject *parent)
     : QObject(parent), m_clock(clock), m_serial(serial)
@@ -308,7 +308,7 @@ void NmeaStreamService::connectUdp(int generation)
     std::unique_ptr<QUdpSocket> socket;
     // Another program may hold the port; the last try shares it when that program allows it.
     for (int attempt = 0; attempt < 3 && !socket; ++attempt)
-        socket = bindUdp(m_source->port, attempt == 2);
+        socket = bindUdpListener(m_source->port, attempt == 2);
     if (generation != m_generation) {
         dropLater(socket);
         return;

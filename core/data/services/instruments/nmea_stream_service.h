@@ -27,6 +27,9 @@ class SerialHandle;
 enum class NmeaLinkStatus { disconnected, connecting, connected, error };
 QString nmeaLinkStatusName(NmeaLinkStatus status);
 
+// A datagram socket bound to 0.0.0.0 on port (address reuse on; port reuse when asked), or null.
+std::unique_ptr<QUdpSocket> bindUdpListener(int port, bool reusePort);
+
 namespace detail {
 // Wakes a connect that waits on a socket, a time-out or a cancel, whichever comes first.
 class ConnectWait final : public QObject {
