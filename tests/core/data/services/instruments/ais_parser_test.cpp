@@ -14,17 +14,8 @@ using test::AisBitWriter;
 using test::aisLine;
 using test::ClassAFields;
 using test::classABits;
+using test::staticVoyageBits;
 using test::withChecksum;
-
-// A type 5 report with ETA fields and an optional name; the rest are fixed.
-AisBitWriter staticVoyageBits(int month, int day, int hour, int minute, QByteArrayView name = "EVER DIADEM")
-{
-    AisBitWriter w;
-    w.put(5, 6).put(0, 2).put(351759000, 30).put(0, 2).put(9134270, 30).text("3FOF8", 7).text(name, 20);
-    w.put(70, 8).put(225, 9).put(70, 9).put(1, 6).put(31, 6).put(1, 4);
-    w.put(month, 4).put(day, 5).put(hour, 5).put(minute, 6).put(122, 8).text("NEW YORK", 20).put(0, 1).put(0, 1);
-    return w;
-}
 
 class AisParserTest : public ::testing::Test {
 protected:
