@@ -163,6 +163,24 @@ TEST_F(InstrumentsViewModelTest, PeerRestartedEightSecondsLaterIsConnectedAgain)
     EXPECT_EQ(retryDelays(), (std::vector<qint64>{3000, 6000}));
 }
 
+// One write of 5,000 position reports of 5,000 vessels (over 350 kB) gives 5,000 vessels.
+TEST_F(InstrumentsViewModelTest, LargeWriteOfReportsGivesEveryVessel)
+{
+    QByteArray burst;
+    for (int i = 0; i < 5000; ++i) {
+        qf::test::ClassAFields f;
+        f.mmsi = 200000000 + i;
+        // The tag block of some gateways pads every line; it keeps the write above 350 kB.
+        burst += "\\c:1700000000,s:gateway*00\\" + qf::test::aisLine(qf::test::classABits(f)) + "\r\n";
+    }
+    ASSERT_GT(burst.size(), 350'000);
+    Feed peer(burst);
+    storeSources({tcpSource(QStringLiteral("a"), peer.port())});
+    make();
+    EXPECT_TRUE(qf::test::waitUntil([&] { return vm->aisService().state().vessels.size() == 5000; }))
+        << vm->aisService().state().vessels.size();
+}
+
 TEST_F(InstrumentsViewModelTest, DeviceLocationFeedsTheFusionOnlyWithoutAnInstrumentPosition)
 {
     make();
