@@ -7,6 +7,7 @@
 #include "core/data/services/instruments/ais_parser.h"
 #include "core/data/services/instruments/gnss_position_parser.h"
 #include "core/data/services/instruments/nmea_sentence.h"
+#include "core/data/services/instruments/vessel_json.h"
 #include "core/utils/clock.h"
 #include "core/utils/number_text.h"
 #include "core/utils/ordered_json.h"
@@ -57,25 +58,8 @@ private:
 
 void writeVessel(QByteArray &out, const VesselData &v)
 {
-    JsonLine j(out, "ais");
-    j.integer("mmsi", v.mmsi);
-    j.optional("name", v.name);
-    j.number("lat", v.lat);
-    j.number("lon", v.lon);
-    j.optional("cog", v.cog);
-    j.optional("sog", v.sog);
-    j.optional("heading", v.heading);
-    j.optional("navStatus", v.navStatus);
-    j.optional("shipType", v.shipType);
-    j.optional("callSign", v.callSign);
-    j.optional("destination", v.destination);
-    j.optional("draught", v.draught);
-    j.optional("length", v.length);
-    j.optional("beam", v.beam);
-    j.optional("imo", v.imo);
-    if (v.eta)
-        j.raw("eta", v.eta->toUTC().toString(Qt::ISODate).toLatin1());
-    j.optional("rateOfTurn", v.rateOfTurn);
+    appendVesselJson(out, v);
+    out.append('\n');
 }
 
 void writeNav(QByteArray &out, QByteArrayView line, const OwnShipNavUpdate &u)
