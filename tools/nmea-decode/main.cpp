@@ -20,39 +20,13 @@ namespace {
 
 using namespace qf;
 
-class JsonLine {
+// One output object: {"kind":...} with the members added while it lives.
+class JsonLine : public JsonMembers {
 public:
-    explicit JsonLine(QByteArray &out, const char *kind) : m_out(out)
-    {
-        m_out.append("{\"kind\":\"").append(kind).append('"');
-    }
+    JsonLine(QByteArray &out, const char *kind) : JsonMembers(out.append("{\"kind\":\"").append(kind).append('"')), m_out(out) {}
     ~JsonLine() { m_out.append("}\n"); }
 
-    void number(const char *key, double v) { this->key(key).append(formatNumberUtf8(v)); }
-    void integer(const char *key, qint64 v) { this->key(key).append(QByteArray::number(v)); }
-    void text(const char *key, QStringView v) { appendJsonString(this->key(key), v); }
-    void raw(const char *key, QByteArrayView v) { this->key(key).append('"').append(v).append('"'); }
-
-    template <typename T>
-    void optional(const char *key, const std::optional<T> &v)
-    {
-        if constexpr (std::is_same_v<T, QString>) {
-            if (v)
-                text(key, *v);
-        } else if constexpr (std::is_integral_v<T>) {
-            if (v)
-                integer(key, *v);
-        } else {
-            if (v)
-                number(key, *v);
-        }
-    }
-
 private:
-    QByteArray &key(const char *name)
-    {
-        return m_out.append(",\"").append(name).append("\":");
-    }
     QByteArray &m_out;
 };
 

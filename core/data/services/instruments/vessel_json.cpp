@@ -5,46 +5,18 @@
 #include "core/utils/number_text.h"
 #include "core/utils/ordered_json.h"
 
-#include <optional>
-#include <type_traits>
-
 namespace qf {
 
-namespace {
-
-class Members {
-public:
-    explicit Members(QByteArray &out) : m_out(out) {}
-
-    void number(const char *key, double v) { this->key(key).append(formatNumberUtf8(v)); }
-    void integer(const char *key, qint64 v) { this->key(key).append(QByteArray::number(v)); }
-    void text(const char *key, QStringView v) { appendJsonString(this->key(key), v); }
-    void raw(const char *key, QByteArrayView v) { this->key(key).append('"').append(v).append('"'); }
-
-    template <typename T>
-    void optional(const char *key, const std::optional<T> &v)
-    {
-        if (!v)
-            return;
-        if constexpr (std::is_same_v<T, QString>)
-            text(key, *v);
-        else if constexpr (std::is_integral_v<T>)
-            integer(key, *v);
-        else
-            number(key, *v);
-    }
-
-private:
-    QByteArray &key(const char *name) { return m_out.append(",\"").append(name).append("\":"); }
-    QByteArray &m_out;
-};
-
-}  // namespace
+void JsonMembers::number(const char *key, double v) { this->key(key).append(formatNumberUtf8(v)); }
+void JsonMembers::integer(const char *key, qint64 v) { this->key(key).append(QByteArray::number(v)); }
+void JsonMembers::text(const char *key, QStringView v) { appendJsonString(this->key(key), v); }
+void JsonMembers::raw(const char *key, QByteArrayView v) { this->key(key).append('"').append(v).append('"'); }
+QByteArray &JsonMembers::key(const char *name) { return m_out.append(",\"").append(name).append("\":"); }
 
 void appendVesselJson(QByteArray &out, const VesselData &v)
 {
     out.append("{\"kind\":\"ais\"");
-    Members j(out);
+    JsonMembers j(out);
     j.integer("mmsi", v.mmsi);
     j.optional("name", v.name);
     j.number("lat", v.lat);
