@@ -29,8 +29,9 @@ class Clock;
 struct TileProxyServerConfig {
     TileDiskCacheSettings cache;  // folders, limits
     UpstreamAllowList allowList;
-    qint64 upstreamTimeoutMs = 30000;            // pass-through and derived source tiles
-    qint64 productivitySourceTimeoutMs = 12000;  // source tiles of productivity tiles
+    // At most 10 s each, so a host that never answers frees its download slots soon.
+    qint64 upstreamTimeoutMs = 10000;            // pass-through and derived source tiles
+    qint64 productivitySourceTimeoutMs = 10000;  // source tiles of productivity tiles
     qint64 derivedValidityMs = 30LL * 24 * 3600 * 1000;
     qint64 productivityValidityMs = 6LL * 3600 * 1000;
     // A source resolved to an earlier day than asked for is looked up again after this long,

@@ -83,6 +83,32 @@ TEST_F(DerivedTileTest, DerivedTilesAreMadeOnceForSimultaneousRequestsAndThenSer
     EXPECT_EQ(server->pendingWorkCount(), 0);
 }
 
+TEST_F(DerivedTileTest, SourcesOfAnySizeGiveTilesOfTheirSize)
+{
+    // A 512-pixel terrain host: 3-D terrain must not disappear.
+    RgbaImage big = RgbaImage::transparent(512, 512);
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            const std::array<std::uint8_t, 4> px{std::uint8_t(x < 256 ? 1 : 0), 2, 3, 255};
+            std::copy(px.begin(), px.end(), big.pixel(x, y));
+        }
+    }
+    bodies = {{QStringLiteral("/terrain/512.png"), *encodePng(big)}};
+    const QString targets[] = {
+        QStringLiteral("/terrain-dem/3/2/1.png?url=%1/terrain/512.png").arg(upstream.baseUrl()),
+        tileTarget(QStringLiteral("/terrain/512.png")) + QStringLiteral("&colorize=sst_uint16&maskMin=40&maskMax=80"),
+    };
+    for (const QString &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const HttpResult r = get(target);
+        ASSERT_EQ(r.status, 200);
+        const auto image = decodePng(r.body);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, 512);
+        EXPECT_EQ(image->height, 512);
+    }
+}
+
 TEST_F(DerivedTileTest, TilesThatCannotBeMadeAnswer404AndAreTriedAgain)
 {
     bodies = {{QStringLiteral("/junk.png"), "not a png"}};
