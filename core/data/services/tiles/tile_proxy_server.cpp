@@ -143,6 +143,9 @@ TileProxyServer::TileProxyServer(TileProxyServerConfig config, QObject *parent)
     auto allowList = m_config.allowList;
     m_config.cache.allowRedirect = [allowList](const QUrl &url) { return allowList.allows(url); };
     m_cache = std::make_unique<TileDiskCache>(m_config.cache, m_network.get(), m_clock);
+    Clock *clock = &m_clock;
+    m_productivity = std::make_unique<ProductivityTileService>([clock] { return clock->monotonicMs(); },
+                                                               m_config.earlierDayRetryMs);
 }
 
 TileProxyServer::~TileProxyServer()
@@ -507,56 +510,29 @@ QCoro::Task<std::optional<QByteArray>> TileProxyServer::fetchProductivitySource(
         asked = &run->chl;
     else if (name == QLatin1String("aggregation"))
         asked = &run->agg;
+    // A tile drawn from another day than asked for (or probing for one) is kept less long.
     if (asked && request.tileTemplate != *asked)
         run->usedEarlierDay = true;
     const QUrl url(fillTemplate(request.tileTemplate, request.z, request.x, request.y));
     if (!self->m_config.allowList.allows(url))
         co_return std::nullopt;
-    const std::optional<QByteArray> bytes =
-        co_await self->sourceTileBytes(url, request.z != 0, self->m_config.productivitySourceTimeoutMs);
-    // Dates are probed at tile 0/0/0 from the asked day backwards; the first that arrives is the one used.
-    const bool probe = request.z == 0 && request.x == 0 && request.y == 0;
-    if (bytes && asked && probe && !run->found.contains(name))
-        run->found.insert(name, request.tileTemplate);
-    co_return bytes;
+    co_return co_await self->sourceTileBytes(url, request.z != 0, self->m_config.productivitySourceTimeoutMs);
 }
 
 QCoro::Task<void> TileProxyServer::produceProductivity(std::shared_ptr<Production> rendering, QString key,
                                                        QString mode, ProductivitySources sources, Tile tile)
 {
-    const qint64 now = m_clock.monotonicMs();
-    auto run = std::make_shared<ProductivityRun>(ProductivityRun{sources.sst, sources.chl, sources.agg, {}, false});
-    // Start from the newest day found before. One that fell back to an earlier day than asked
-    // for is looked up again after a while, so that a day published late is picked up.
-    for (QString *field : {&sources.sst, &sources.chl, &sources.agg}) {
-        const auto it = m_resolvedTemplates.constFind(*field);
-        if (it == m_resolvedTemplates.constEnd())
-            continue;
-        if (it->tileTemplate != *field && now - it->atMs >= m_config.earlierDayRetryMs) {
-            m_resolvedTemplates.erase(it);
-            continue;
-        }
-        *field = it->tileTemplate;
-    }
+    auto run = std::make_shared<ProductivityRun>(ProductivityRun{sources.sst, sources.chl, sources.agg, false});
     const auto alive = m_alive;
     QPointer<TileProxyServer> self(this);
     ProductivityFetch fetch = [self, alive, run](ProductivitySourceRequest r) {
         return fetchProductivitySource(self, alive, run, std::move(r));
     };
-    // A renderer per tile, with the resolved days kept here: a renderer asked again for a
-    // template it has already resolved hands out empty templates.
-    auto renderer = std::make_unique<ProductivityTileService>();
+    // One renderer for the server: concurrent tiles share its date resolution per template.
     const std::optional<QByteArray> bytes =
-        co_await renderer->renderTile(std::move(fetch), mode, std::move(sources), tile.x, tile.y, tile.z);
+        co_await m_productivity->renderTile(std::move(fetch), mode, std::move(sources), tile.x, tile.y, tile.z);
     if (!*alive)
         co_return;  // the rendering was ended with the server
-    const std::pair<QString, const QString *> asked[] = {
-        {QStringLiteral("sst"), &run->sst}, {QStringLiteral("chl"), &run->chl}, {QStringLiteral("aggregation"), &run->agg}};
-    for (const auto &[name, tileTemplate] : asked) {
-        const auto found = run->found.constFind(name);
-        if (found != run->found.constEnd() && !m_resolvedTemplates.contains(*tileTemplate))
-            m_resolvedTemplates.insert(*tileTemplate, ResolvedTemplate{*found, now});
-    }
     Produced produced{bytes, {}};
     // A tile drawn from an earlier day is kept only until that day is looked up again.
     const qint64 validity = run->usedEarlierDay ? std::min(m_config.productivityValidityMs, m_config.earlierDayRetryMs)

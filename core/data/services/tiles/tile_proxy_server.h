@@ -116,12 +116,11 @@ private:
     };
     QCoro::Task<void> produceProductivity(std::shared_ptr<Production> rendering, QString key, QString mode,
                                           ProductivitySources sources, Tile tile);
-    // One rendering's sources as asked, and the templates it found tile 0/0/0 under.
+    // One rendering's sources as asked.
     struct ProductivityRun {
         QString sst;
         QString chl;
         QString agg;
-        QHash<QString, QString> found;  // source name -> template
         bool usedEarlierDay = false;
     };
     static QCoro::Task<std::optional<QByteArray>> fetchProductivitySource(QPointer<TileProxyServer> self,
@@ -136,11 +135,7 @@ private:
     QThreadPool m_pool;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TileDiskCache> m_cache;
-    struct ResolvedTemplate {
-        QString tileTemplate;
-        qint64 atMs = 0;  // monotonic
-    };
-    QHash<QString, ResolvedTemplate> m_resolvedTemplates;  // dated template as asked -> newest day found
+    std::unique_ptr<ProductivityTileService> m_productivity;  // shares date resolutions across tiles
     std::unique_ptr<LoopbackHttpServer> m_http;
     QHash<QString, std::shared_ptr<PendingFetch>> m_inFlightRequests;
     QHash<QString, std::shared_ptr<Production>> m_inFlightTranscodes;

@@ -4,6 +4,8 @@
 #include "tests/core/data/services/tiles/test_png.h"
 #include "tests/core/data/services/tiles/tile_proxy_test_fixture.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ protected:
         upstream.setHandler([this](const FakeHttpServer::Request &r) {
             Response answer = bodies.contains(r.path()) ? FakeHttpServer::text(200, bodies.value(r.path()), "image/png")
                                                         : FakeHttpServer::text(404, "none");
-            answer.delayMs = delayMs;
+            answer.delayMs = delays.value(r.path(), delayMs);
             if (hang.contains(r.path()))
                 answer.action = FakeHttpServer::Action::Hang;
             return answer;
@@ -41,6 +43,7 @@ protected:
     QHash<QString, QByteArray> bodies;
     QSet<QString> hang;
     int delayMs = 0;
+    QHash<QString, int> delays;  // by path, over delayMs
 };
 
 TEST_F(DerivedTileTest, DerivedTilesAreMadeOnceForSimultaneousRequestsAndThenServedFromTheCache)
@@ -195,6 +198,33 @@ TEST_F(ProductivityRouteTest, AnEarlierDayIsLookedUpAgainAfterAnHour)
     clock.advance(31 * 60 * 1000);
     EXPECT_EQ(get(target()).status, 200);  // made again, from the new day
     EXPECT_EQ(upstream.requestCount(QStringLiteral("/sst/20260615/2/1/1.png")), 1);
+}
+
+TEST_F(ProductivityRouteTest, ConcurrentTilesShareOneDateResolution)
+{
+    // The asked-for day is missing, so each source probes back a day; the first tile's own
+    // source tiles are slow, and a second tile comes while the first still waits for them.
+    serveDay(QStringLiteral("20260614"));
+    for (const QString &source : {QStringLiteral("sst"), QStringLiteral("chl"), QStringLiteral("agg")})
+        delays.insert(QStringLiteral("/%1/20260614/2/1/1.png").arg(source), 500);
+    QNetworkAccessManager client;
+    QNetworkReply *second = nullptr;
+    QObject::connect(&upstream, &FakeHttpServer::requestReceived, &upstream, [&] {
+        if (second || upstream.requestCount(QStringLiteral("/sst/20260614/2/1/1.png")) == 0)
+            return;
+        second = client.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)
+                                                 + target(QStringLiteral("&mode=data")))));
+    });
+    EXPECT_EQ(get(target()).status, 200);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return second->isFinished(); }));
+    EXPECT_EQ(second->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    delete second;
+    for (const QString &source : {QStringLiteral("sst"), QStringLiteral("chl"), QStringLiteral("agg")}) {
+        SCOPED_TRACE(source.toStdString());
+        EXPECT_EQ(upstream.requestCount(QStringLiteral("/%1/20260615/0/0/0.png").arg(source)), 1);
+    }
+    EXPECT_EQ(server->pendingWorkCount(), 0);
 }
 
 TEST_F(ProductivityRouteTest, MissingOrSilentSourcesAnswer404WithNothingLeftPending)
