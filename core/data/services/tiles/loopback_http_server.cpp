@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/tiles/loopback_http_server.h"
 
-#include "core/utils/query_decode.h"
-
 #include <QFile>
 #include <QPointer>
 #include <QTcpSocket>
-#include <QUrl>
 
 #include <exception>
 
@@ -17,16 +14,17 @@ namespace qf {
 
 namespace {
 
-constexpr qsizetype kMaxHeaderBytes = 16 * 1024;
 #ifdef MSG_NOSIGNAL
 constexpr int kNoSignal = MSG_NOSIGNAL;
 #else
 constexpr int kNoSignal = 0;  // where there is none, Qt sets SO_NOSIGPIPE on its sockets
 #endif
-constexpr qint64 kMaxBodyBytes = 1024 * 1024;
+// Qt takes at most this much from the kernel before we read it: the rest waits in TCP.
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
 constexpr qint64 kWholeFileBytes = 4 * 1024 * 1024;
 constexpr qint64 kFileChunkBytes = 256 * 1024;
 constexpr qint64 kSocketHighWater = 1024 * 1024;
+constexpr int kMaxNesting = 16;
 
 QByteArray reasonPhrase(int status)
 {
@@ -89,6 +87,7 @@ public:
     Connection(LoopbackHttpServer *server, QTcpSocket *socket) : QObject(server), m_server(server), m_socket(socket)
     {
         socket->setParent(this);
+        socket->setReadBufferSize(kSocketReadBuffer);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
         connect(socket, &QTcpSocket::bytesWritten, this, &Connection::onBytesWritten);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
@@ -99,76 +98,45 @@ public:
 private:
     void onReadyRead()
     {
-        m_buffer.append(m_socket->readAll());
+        takeFromSocket();
         processBuffer();
+    }
+
+    // Only what the reader has room for; the rest stays with the socket (and TCP) until a
+    // request has been taken out.
+    void takeFromSocket()
+    {
+        if (m_closing) {
+            m_socket->skip(m_socket->bytesAvailable());  // nothing more is read on a closing connection
+            return;
+        }
+        while (m_reader.room() > 0 && m_socket->bytesAvailable() > 0) {
+            const QByteArray chunk = m_socket->read(std::min<qint64>(m_reader.room(), m_socket->bytesAvailable()));
+            if (chunk.isEmpty())
+                break;
+            m_reader.append(chunk);
+        }
     }
 
     void processBuffer()
     {
         if (m_busy || m_closing || !m_server->m_answering)
             return;
-        const qsizetype headerEnd = m_buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0) {
-            if (m_buffer.size() > kMaxHeaderBytes)
-                fail(431);
+        HttpRequestReader::Next next = m_reader.next();
+        if (next.kind == HttpRequestReader::Next::Kind::error) {
+            fail(next.errorStatus);
             return;
         }
-        if (headerEnd > kMaxHeaderBytes) {
-            fail(431);
+        if (next.kind == HttpRequestReader::Next::Kind::needMore) {
+            if (m_socket->bytesAvailable() > 0 && m_reader.room() > 0)
+                onReadyRead();
             return;
         }
-        const QList<QByteArray> lines = m_buffer.left(headerEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        if (requestLine.size() != 3 || !requestLine[1].startsWith('/') || !requestLine[2].startsWith("HTTP/1.")) {
-            fail(400);
-            return;
-        }
-        bool keepAlive = requestLine[2] != "HTTP/1.0";
-        qint64 bodyLength = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray &line = lines[i];
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed().toLower();
-            if (name == "content-length") {
-                bool ok = false;
-                bodyLength = value.toLongLong(&ok);
-                if (!ok || bodyLength < 0) {
-                    fail(400);
-                    return;
-                }
-            } else if (name == "transfer-encoding") {
-                fail(501);  // no route takes a body
-                return;
-            } else if (name == "connection") {
-                if (value.contains("close"))
-                    keepAlive = false;
-                else if (value.contains("keep-alive"))
-                    keepAlive = true;
-            }
-        }
-        if (bodyLength > kMaxBodyBytes) {
-            fail(413);
-            return;
-        }
-        if (m_buffer.size() < headerEnd + 4 + bodyLength)
-            return;  // the body has not all arrived
-
-        HttpRequest request;
-        request.method = requestLine[0];
-        const QByteArray &target = requestLine[1];
-        const qsizetype q = target.indexOf('?');
-        request.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
-        if (q >= 0)
-            request.query = decodeQuery(QString::fromUtf8(target.mid(q + 1)));
-        m_buffer.remove(0, headerEnd + 4 + bodyLength);
-
         m_busy = true;
-        m_keepAlive = keepAlive;
-        auto task = serve(std::move(request));
+        m_keepAlive = next.keepAlive;
+        auto task = serve(std::move(next.request));
         Q_UNUSED(task);
+        takeFromSocket();  // room was made
     }
 
     QCoro::Task<void> serve(HttpRequest request)
@@ -286,12 +254,21 @@ private:
             m_socket->disconnectFromHost();
             return;
         }
+        // Answers made at once call back here for the next pipelined request: past a few,
+        // go on from the event loop so a long pipeline never runs the stack out.
+        if (m_nesting >= kMaxNesting) {
+            QMetaObject::invokeMethod(this, [this] { processBuffer(); }, Qt::QueuedConnection);
+            return;
+        }
+        ++m_nesting;
         processBuffer();
+        --m_nesting;
     }
 
     LoopbackHttpServer *const m_server;
     QTcpSocket *const m_socket;
-    QByteArray m_buffer;
+    HttpRequestReader m_reader;
+    int m_nesting = 0;
     std::unique_ptr<QFile> m_file;
     bool m_busy = false;
     bool m_keepAlive = true;

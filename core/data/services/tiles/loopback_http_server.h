@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/data/services/tiles/http_request_reader.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -19,13 +21,6 @@
 #include <vector>
 
 namespace qf {
-
-struct HttpRequest {
-    QByteArray method;
-    QString path;                               // percent-decoded
-    QList<QPair<QString, QString>> query;       // decoded, "+" as space
-    QStringList params;                         // the route's path parameters, in order
-};
 
 struct HttpResponse {
     using Headers = QList<QPair<QByteArray, QByteArray>>;

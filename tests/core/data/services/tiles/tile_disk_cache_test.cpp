@@ -292,6 +292,7 @@ TEST_F(TileDiskCacheTest, FollowsOnlyRedirectsThatStayOnAllowedHosts)
     auto outside = cache->fetch(QUrl(upstream.baseUrl() + QStringLiteral("/outside.png")), false, 60000);
     ASSERT_TRUE(waitUntil([&] { return inside->isDone() && outside->isDone(); }));
     ASSERT_TRUE(inside->value().file.has_value());
+    cache->flushIndex();
     QFile f(inside->value().file->path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "final");
