@@ -130,7 +130,9 @@ std::optional<TileDiskCache::File> TileDiskCache::lookup(const QString &key)
     auto it = m_entries.find(key);
     if (it == m_entries.end())
         return std::nullopt;
-    File f{filePathFor(key), QDateTime::fromMSecsSinceEpoch(it->validTillMs, Qt::UTC), std::nullopt};
+    if (it->path.isEmpty())
+        it->path = filePathFor(key);  // the hash is worked out once per entry, not per answer
+    File f{it->path, QDateTime::fromMSecsSinceEpoch(it->validTillMs, Qt::UTC), std::nullopt};
     if (const QByteArray *kept = m_memory.object(key)) {
         f.bytes = *kept;
     } else if (const auto writing = m_writing.constFind(key); writing != m_writing.constEnd()) {

@@ -109,6 +109,7 @@ private:
         qint64 lastUsedMs = 0;
         std::list<QString>::iterator lru;  // position in m_lru, most recent first
         bool unsaved = false;              // listed in m_unsaved
+        QString path;                      // filePathFor(key), once asked for
     };
     struct Job;
     struct Origin {

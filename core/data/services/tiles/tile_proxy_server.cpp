@@ -65,16 +65,30 @@ QByteArray contentTypeFor(const QString &ext)
     return "application/octet-stream";
 }
 
+// Built once: every answer shares these lists instead of building its own.
 HttpResponse::Headers upstreamHeaders(const QString &ext, bool stale)
 {
-    return {{"content-type", contentTypeFor(ext)},
-            {"Access-Control-Allow-Origin", "*"},
-            {"Cache-Control", stale ? "max-age=1" : "max-age=60"}};
+    static const auto make = [](const char *type, bool old) {
+        return HttpResponse::Headers{{"content-type", type},
+                                     {"Access-Control-Allow-Origin", "*"},
+                                     {"Cache-Control", old ? "max-age=1" : "max-age=60"}};
+    };
+    static const HttpResponse::Headers png[2] = {make("image/png", false), make("image/png", true)};
+    static const HttpResponse::Headers pbf[2] = {make("application/x-protobuf", false), make("application/x-protobuf", true)};
+    if (ext == QLatin1String("png"))
+        return png[stale];
+    if (ext == QLatin1String("pbf"))
+        return pbf[stale];
+    HttpResponse::Headers headers = png[stale];
+    headers[0].second = contentTypeFor(ext);
+    return headers;
 }
 
 HttpResponse::Headers derivedHeaders()
 {
-    return {{"content-type", "image/png"}, {"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "max-age=300"}};
+    static const HttpResponse::Headers headers{
+        {"content-type", "image/png"}, {"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "max-age=300"}};
+    return headers;
 }
 
 HttpResponse derivedBytes(const QByteArray &bytes)
@@ -246,9 +260,11 @@ void TileProxyServer::removeFetch(const QString &key, const PendingFetch *pendin
         notifyLoadingState();
 }
 
-QCoro::Task<TileProxyServer::UpstreamFile> TileProxyServer::fetchUpstream(QUrl url, bool announce, qint64 timeoutMs)
+QCoro::Task<TileProxyServer::UpstreamFile> TileProxyServer::fetchUpstream(QUrl url, bool announce, qint64 timeoutMs,
+                                                                           QString key)
 {
-    const QString key = url.toString(QUrl::FullyEncoded);
+    if (key.isEmpty())
+        key = url.toString(QUrl::FullyEncoded);
     const auto cached = m_cache->lookup(key);
     if (cached) {
         const bool stale = m_cache->isStale(*cached);
@@ -293,15 +309,29 @@ QCoro::Task<std::optional<QByteArray>> TileProxyServer::sourceTileBytes(QUrl url
     co_return file.readAll();
 }
 
-std::optional<HttpResponse> TileProxyServer::checkUpstreamTile(const HttpRequest &request, QUrl &upstream) const
+const TileProxyServer::Upstream &TileProxyServer::upstreamOf(const QString &raw)
+{
+    // The chart asks for the same tiles over and over: parse each url text once.
+    if (const auto it = m_upstreams.constFind(raw); it != m_upstreams.constEnd())
+        return *it;
+    if (m_upstreams.size() >= kMaxRememberedUpstreams)
+        m_upstreams.clear();
+    Upstream parsed;
+    parsed.url = QUrl(raw);
+    parsed.allowed = m_config.allowList.allows(parsed.url);
+    parsed.key = parsed.url.toString(QUrl::FullyEncoded);
+    return *m_upstreams.insert(raw, std::move(parsed));
+}
+
+std::optional<HttpResponse> TileProxyServer::checkUpstreamTile(const HttpRequest &request, Upstream &upstream)
 {
     const auto url = queryValue(request.query, u"url");
     if (!url || url->isEmpty())
         return badRequest(kMissingUrl);
     if (!parseTileCoords<Tile>(request.params[0], request.params[1], request.params[2]))
         return badRequest(kInvalidCoords);
-    upstream = QUrl(*url);
-    if (!m_config.allowList.allows(upstream))
+    upstream = upstreamOf(*url);
+    if (!upstream.allowed)
         return badRequest(kHostNotAllowed);
     return std::nullopt;
 }
@@ -309,12 +339,13 @@ std::optional<HttpResponse> TileProxyServer::checkUpstreamTile(const HttpRequest
 QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
 {
     const QString &ext = request.params[3];
-    QUrl upstream;
-    const std::optional<HttpResponse> refused = checkUpstreamTile(request, upstream);
+    Upstream parsed;
+    const std::optional<HttpResponse> refused = checkUpstreamTile(request, parsed);
     if (refused)
         co_return *refused;
     const bool announce = request.params[0] != QLatin1String("0");
-    const QString upstreamKey = upstream.toString(QUrl::FullyEncoded);
+    const QUrl &upstream = parsed.url;
+    const QString &upstreamKey = parsed.key;
 
     const auto decode = queryValue(request.query, u"decode");
     const TileDecoder *decoder = decode ? kTileDecoders.find(*decode) : nullptr;
@@ -349,7 +380,7 @@ QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
         co_return co_await serveDerived(key, upstream, announce, std::move(produce), noTileText);
 
     const auto alive = m_alive;
-    const UpstreamFile file = co_await fetchUpstream(upstream, announce, m_config.upstreamTimeoutMs);
+    const UpstreamFile file = co_await fetchUpstream(upstream, announce, m_config.upstreamTimeoutMs, upstreamKey);
     if (!*alive)
         co_return HttpResponse{};
     if (!file.file) {
@@ -362,12 +393,13 @@ QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
 
 QCoro::Task<HttpResponse> TileProxyServer::handleTerrainDem(HttpRequest request)
 {
-    QUrl upstream;
-    const std::optional<HttpResponse> refused = checkUpstreamTile(request, upstream);
+    Upstream parsed;
+    const std::optional<HttpResponse> refused = checkUpstreamTile(request, parsed);
     if (refused)
         co_return *refused;
     const bool announce = request.params[0] != QLatin1String("0");
-    const QString key = QStringLiteral("terrain-dem://v1::") + upstream.toString(QUrl::FullyEncoded);
+    const QUrl upstream = parsed.url;
+    const QString key = QStringLiteral("terrain-dem://v1::") + parsed.key;
     Producer produce = &TerrainDemTileService::renderTile;
     const QString noTileText = QStringLiteral("No terrain DEM tile available");
     co_return co_await serveDerived(key, upstream, announce, std::move(produce), noTileText);

@@ -87,12 +87,19 @@ private:
 
     // The 400 answer for a tile request without a url, with bad z/x/y or with a url whose host
     // is not allowed; none, with upstream set, for a good one.
-    std::optional<HttpResponse> checkUpstreamTile(const HttpRequest &request, QUrl &upstream) const;
+    struct Upstream {
+        QUrl url;
+        QString key;  // the cache key: the URL fully encoded
+        bool allowed = false;
+    };
+    const Upstream &upstreamOf(const QString &raw);
+    std::optional<HttpResponse> checkUpstreamTile(const HttpRequest &request, Upstream &upstream);
     QCoro::Task<HttpResponse> handleTiles(HttpRequest request);
     QCoro::Task<HttpResponse> handleTerrainDem(HttpRequest request);
     QCoro::Task<HttpResponse> handleProductivity(HttpRequest request);
 
-    QCoro::Task<UpstreamFile> fetchUpstream(QUrl url, bool announce, qint64 timeoutMs);
+    // key: the URL fully encoded, when the caller has it already.
+    QCoro::Task<UpstreamFile> fetchUpstream(QUrl url, bool announce, qint64 timeoutMs, QString key = {});
     QCoro::Task<std::optional<QByteArray>> sourceTileBytes(QUrl url, bool announce, qint64 timeoutMs);
     void refreshInBackground(const QUrl &url, bool announce);
     std::shared_ptr<PendingFetch> registerFetch(const QString &key, const QUrl &url, bool force, bool announce,
@@ -135,6 +142,8 @@ private:
     QThreadPool m_pool;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TileDiskCache> m_cache;
+    static constexpr qsizetype kMaxRememberedUpstreams = 4096;
+    QHash<QString, Upstream> m_upstreams;  // url text as asked -> parsed, checked, keyed
     std::unique_ptr<ProductivityTileService> m_productivity;  // shares date resolutions across tiles
     std::unique_ptr<LoopbackHttpServer> m_http;
     QHash<QString, std::shared_ptr<PendingFetch>> m_inFlightRequests;
