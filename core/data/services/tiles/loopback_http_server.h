@@ -67,15 +67,16 @@ public:
 
 private:
     friend class Connection;
+    class Acceptor;
     struct Route {
         QRegularExpression pattern;
         Handler handler;
     };
 
-    void onNewConnection();
+    void onNewConnection(qintptr descriptor);
     QCoro::Task<HttpResponse> dispatch(HttpRequest request);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     std::vector<Route> m_routes;
     bool m_answering = true;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
