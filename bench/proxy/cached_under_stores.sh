@@ -17,21 +17,8 @@ proxy_exe=${1:-$here/../../build/release/bin/tile-proxy}
 duration=${DURATION:-10}
 entries=${ENTRIES:-20000}
 cached_connections=${CACHED_CONNECTIONS:-6}
-for tool in nginx wrk python3 curl; do
-  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
-done
-[ -x "$proxy_exe" ] || { echo "no tile-proxy at $proxy_exe" >&2; exit 2; }
-
-work=$(mktemp -d)
-chmod 755 "$work"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$here/common.sh"
+needs nginx wrk python3 curl
 
 # A 20 KB tile for the cached requests and a small one for every new tile (any path).
 mkdir -p "$work/www"
@@ -93,8 +80,6 @@ while [ "$(index_rows 2>/dev/null || echo 0)" -lt "$entries" ]; do
   sleep 1
 done
 fill_seconds=$(python3 -c "print(f'{$(date +%s.%N) - $fill_start:.0f}')")
-
-p99_of() { awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/, "", v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/, "", v)} else if (v ~ /s$/) {sub(/s$/, "", v); v*=1000}; print v}' "$1"; }
 
 # Cached tiles alone, then with 4 connections storing new tiles beside them.
 wrk -t2 -c"$cached_connections" -d"${duration}s" --latency "$cached" > "$work/alone.out"

@@ -13,19 +13,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 proxy_exe=${1:-$here/../../build/release/bin/tile-proxy}
-for tool in python3 curl; do
-  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
-done
-[ -x "$proxy_exe" ] || { echo "no tile-proxy at $proxy_exe" >&2; exit 2; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/common.sh"
+needs python3 curl
 
 # Three upstreams in one process: "dead" accepts and never answers, "live" answers a small tile,
 # "huge" sends 64 MiB (with a length on /with-length, closed-delimited on /no-length).

@@ -28,23 +28,9 @@ nginx_workers=${NGINX_WORKERS:-1}
 requests=${REQUESTS:-1000000}
 before_exe=${BEFORE:-}
 
-for tool in nginx wrk python3 curl; do
-  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
-done
-[ -x "$proxy_exe" ] || { echo "no tile-proxy at $proxy_exe" >&2; exit 2; }
+. "$here/common.sh"
+needs nginx wrk python3 curl
 [ -z "$before_exe" ] || [ -x "$before_exe" ] || { echo "no tile-proxy at $before_exe" >&2; exit 2; }
-
-work=$(mktemp -d)
-chmod 755 "$work"  # nginx workers may run as another user
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 # A 256x256 RGBA tile of a typical data-tile size (smooth fields with some noise, sub filter)
 # and a terrain-RGB tile with heights below sea level.
@@ -116,11 +102,10 @@ if [ -n "$before_exe" ]; then
   before_url=$started_url
 fi
 
-# wrk prints "Requests/sec: N" and, with --latency, a line "99% X" (us, ms or s).
 run_wrk() {
   wrk -t"$threads" -c"$connections" -d"${duration}s" --latency "$1" > "$work/wrk.out"
   rps=$(awk '/^Requests\/sec:/ {print $2}' "$work/wrk.out")
-  p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/, "", v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/, "", v)} else if (v ~ /s$/) {sub(/s$/, "", v); v*=1000}; print v}' "$work/wrk.out")
+  p99=$(p99_of "$work/wrk.out")
   errors=$(awk '/Non-2xx|Socket errors/ {print}' "$work/wrk.out")
 }
 
