@@ -179,6 +179,14 @@ public:
     bool setValue(const QString &key, const Value &v) override { return !failWrites && inner.setValue(key, v); }
     bool remove(const QString &key) override { return inner.remove(key); }
     QStringList keys() const override { return inner.keys(); }
+    bool applyBatch(const QList<Change> &changes) override
+    {
+        for (const Change &c : changes) {
+            if (c.value && failWrites)
+                return false;
+        }
+        return inner.applyBatch(changes);
+    }
     MemoryKeyValueStore inner;
     bool failWrites = false;
 };
