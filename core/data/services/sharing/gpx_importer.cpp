@@ -3,14 +3,10 @@
 
 #include "core/utils/number_text.h"
 
-#include <QCoro/QCoroFuture>
-#include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringDecoder>
-#include <QThreadPool>
 #include <QXmlStreamReader>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -332,16 +328,6 @@ std::optional<GpxData> parseInput(const Input &input, QString *error)
     }
 }
 
-QThreadPool &filePool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;  // lives as long as the process
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-
 }  // namespace
 
 std::optional<GpxData> GpxImporter::parse(const QByteArray &document, QString *error)
@@ -352,25 +338,6 @@ std::optional<GpxData> GpxImporter::parse(const QByteArray &document, QString *e
 std::optional<GpxData> GpxImporter::parse(const QString &text, QString *error)
 {
     return parseInput(text, error);
-}
-
-QCoro::Task<GpxImporter::FileResult> GpxImporter::readFile(QString path)
-{
-    co_return co_await QtConcurrent::run(&filePool(), [path] {
-        FileResult result;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-            return result;
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            result.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-            return result;
-        }
-        result.data = parse(bytes, &result.error);
-        return result;
-    });
 }
 
 }  // namespace qf

@@ -4,6 +4,7 @@
 #include "tests/support/test_util.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,23 @@ TEST(GpxImporterTest, TheDeclaredEncodingIsHonoured)
     const auto utf8 = GpxImporter::parse(QString::fromLatin1(body).toUtf8(), &error);
     ASSERT_TRUE(utf8) << error.toStdString();
     EXPECT_EQ(utf8->waypoints.value(0).name, expected);
+}
+
+TEST(GpxImporterTest, FilesAreReadOffTheCallingThread)
+{
+    const QString path = test::tempDir() + QStringLiteral("/in.gpx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>\xe9</name></wpt></gpx>");
+    f.close();
+    const auto read = test::runTask(GpxImporter::readFile(path));
+    ASSERT_TRUE(read && read->data) << (read ? read->error.toStdString() : "no result");
+    EXPECT_EQ(read->data->waypoints, QList<GpxWaypoint>{wp(1, 2, "\u00e9")});
+
+    const auto missing = test::runTask(GpxImporter::readFile(path + QStringLiteral(".gone")));
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->data);
+    EXPECT_TRUE(missing->error.contains(QLatin1String("cannot open"))) << missing->error.toStdString();
 }
 
 TEST(GpxImporterTest, EntityExpansionIsBounded)
