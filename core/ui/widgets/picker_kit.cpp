@@ -82,7 +82,7 @@ protected:
         path.closeSubpath();
         p.fillPath(path, m_owner->m_fill);
         if (const auto label = m_owner->shownLabel())
-            paintClippedLabel(p, box, *label, boldWhite(AppScale::of(ctx, 13)));
+            paintClippedLabel(p, box, *label, PickerTriggerButton::labelStyle(ctx));
         else
             paintIcon(p, m_owner->shownIcon(), box, AppScale::of(ctx, 20), Qt::white);
     }
@@ -124,6 +124,8 @@ void PickerTriggerButton::animateFill()
     m_fillAnimation->setEndValue(targetFill());
     m_fillAnimation->start();
 }
+
+TextStyle PickerTriggerButton::labelStyle(const ScaleContext &ctx) { return boldWhite(AppScale::of(ctx, 13)); }
 
 QSize PickerTriggerButton::boxSize() const
 {

@@ -18,6 +18,7 @@ class QVariantAnimation;
 namespace qf {
 
 struct ScaleContext;
+struct TextStyle;
 
 // The controls of the pickers that slide in from the chart's right edge: dark translucent
 // fills, brand blue for what is selected or active, white bold text. Each control is a halo
@@ -54,6 +55,8 @@ public:
 
     // The box's size at this widget's scale, logical pixels.
     QSize boxSize() const;
+    // The label's style at a scale; a label must fit the box in it.
+    static TextStyle labelStyle(const ScaleContext &ctx);
     // What the tab shows: the label, or else (empty label) the icon.
     std::optional<QString> shownLabel() const;
     QIcon shownIcon() const;

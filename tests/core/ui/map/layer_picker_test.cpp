@@ -2,6 +2,7 @@
 #include "core/ui/map/layer_picker.h"
 
 #include "core/data/services/location/own_location_service.h"
+#include "core/l10n/app_localizations_lookup.h"
 #include "core/l10n/localization_scope.h"
 #include "core/ui/map/date_picker.h"
 #include "core/ui/map/disclaimer_view_model.h"
@@ -16,6 +17,7 @@
 #include "tests/support/test_util.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -456,6 +458,50 @@ TEST_P(LayerPickerScaleTest, FooterBoxesStartAtTheReadingStart)
 
 INSTANTIATE_TEST_SUITE_P(ScalesAndDirections, LayerPickerScaleTest,
                          testing::Combine(testing::Values(14.0, 14 / 0.85, 20.0), testing::Values("en-US", "ar")));
+
+// Every label the layer tab can show, in every catalogue, fits the tab at both scales.
+TEST(LayerPickerAppearance, EveryShortLabelFitsItsTab)
+{
+    const QStringList sources = {QStringLiteral("Aggregation"), QStringLiteral("bluefinAtlantic"), QStringLiteral("NEMO")};
+    const QStringList types = {QStringLiteral("True"), QStringLiteral("Chl"), QStringLiteral("SST"),
+                               QStringLiteral("Sea Surface Height"), QStringLiteral("Mixed Layer Depth"),
+                               QStringLiteral("SSS"), QStringLiteral("Dissolved Oxygen"), QStringLiteral("Productivity")};
+    QStringList tooWide;
+    for (double body : {14.0, 20.0}) {
+        QWidget host;
+        host.setProperty(ScaleContext::kBodyFontSizeProperty, body);
+        PickerTriggerButton tab({}, &host);
+        const ScaleContext ctx = ScaleContext::from(&tab);
+        // A little room at each side, so that no letter touches the tab's edges.
+        const double room = tab.boxSize().width() - 2 * AppScale::of(ctx, 3);
+        const QFontMetricsF metrics(PickerTriggerButton::labelStyle(ctx).font(tab.font()));
+        for (const LocaleTag &locale : supportedLocales()) {
+            const auto texts = lookupAppLocalizations(locale).catalogue;
+            ASSERT_TRUE(texts) << locale.name().toStdString();
+            const QStringList catalogueLabels = {texts->layerChlorophyllShort(),      texts->layerDissolvedOxygenShort(),
+                                                 texts->layerMixedLayerDepthShort(),  texts->layerProductivityShort(),
+                                                 texts->layerSSTShort(),              texts->layerSeaSurfaceHeightShort(),
+                                                 texts->layerSeaSurfaceSalinityShort(), texts->layerTrueColorShort()};
+            QStringList shown = catalogueLabels;
+            for (const QString &type : types)
+                for (const QString &source : sources)
+                    if (const auto label = LayerPicker::triggerAppearance(*texts, type, source).label)
+                        shown << *label;
+            for (const QString &label : shown) {
+                const double w = metrics.horizontalAdvance(label);
+                if (w > room)
+                    tooWide << QStringLiteral("%1 %2 \"%3\" %4 > %5")
+                                   .arg(locale.name())
+                                   .arg(AppScale::of(ctx, 1), 0, 'f', 2)
+                                   .arg(label)
+                                   .arg(w, 0, 'f', 1)
+                                   .arg(room, 0, 'f', 1);
+            }
+        }
+    }
+    tooWide.removeDuplicates();
+    EXPECT_TRUE(tooWide.isEmpty()) << tooWide.join(u'\n').toStdString();
+}
 
 TEST(LayerPickerAppearance, TriggerLabelsAndIcons)
 {
