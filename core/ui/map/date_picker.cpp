@@ -436,10 +436,16 @@ void DatePicker::setPosition(double position)
     m_position = std::clamp(position, 0.0, last);
     m_wheel->update();
     m_header->refresh();
+    // A notch can carry the wheel past more than one slot: each one passed is reported in turn,
+    // as on a wheel that turns through every slot.
     const int centre = centreItem();
-    if (centre != m_reportedCentre) {
+    if (m_reportedCentre < 0) {
         m_reportedCentre = centre;
         onSelectedItemChanged(centre);
+    }
+    while (centre != m_reportedCentre) {
+        m_reportedCentre += centre > m_reportedCentre ? 1 : -1;
+        onSelectedItemChanged(m_reportedCentre);
     }
 }
 
