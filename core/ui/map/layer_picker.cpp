@@ -398,12 +398,10 @@ LayerPicker::LayerPicker(MapViewModel &viewModel, QWidget *stack, const OwnLocat
     m_trigger->setObjectName(QStringLiteral("layerPickerTrigger"));
 
     auto follow = [this](QVariantAnimation *a, int ms, double *value) {
-        a->setDuration(ms);
-        a->setEasingCurve(QEasingCurve::InOutCubic);
-        connect(a, &QVariantAnimation::valueChanged, this, [this, value](const QVariant &v) {
-            *value = v.toDouble();
+        pickerkit::followSlide(a, this, [this, value](double v) {
+            *value = v;
             layoutParts();
-        });
+        }, ms);
     };
     follow(m_triggerAnimation, kSlideMs, &m_triggerOffset);
     follow(m_panelAnimation, kSlideMs, &m_panelOffset);
@@ -777,10 +775,7 @@ void LayerPicker::updateTrigger()
 
 QRect LayerPicker::triggerRestingBox() const
 {
-    const Metrics m = metrics();
-    const QSize box = m_trigger->boxSize();
-    const int x = width() - box.width() + (m_triggerOut ? kTriggerHiddenOffset : 0);
-    return QRect(x, px(height() - m.triggerBottom) - box.height(), box.width(), box.height());
+    return pickerkit::triggerBox(this, m_trigger->boxSize(), metrics().triggerBottom, m_triggerOut ? 1 : 0);
 }
 
 QRect LayerPicker::panelRestingGeometry() const
@@ -828,9 +823,7 @@ void LayerPicker::layoutParts()
         m_outgoing->move(px(contentWidth - m_outgoing->width() + x), contentHeight - m_outgoing->height());
     }
 
-    const QSize box = m_trigger->boxSize();
-    m_trigger->setBoxGeometry(QRect(px(width() - box.width() + m_triggerOffset * kTriggerHiddenOffset),
-                                    bottom - box.height(), box.width(), box.height()));
+    m_trigger->setBoxGeometry(pickerkit::triggerBox(this, m_trigger->boxSize(), m.triggerBottom, m_triggerOffset));
     updateMask();
 }
 
@@ -855,13 +848,7 @@ void LayerPicker::updateMask()
         }
         region += drawn & area;
     }
-    region &= rect();
-    // An empty mask would mean no mask at all.
-    setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());
-    if (region.isEmpty())
-        clearMask();
-    else
-        setMask(region);
+    pickerkit::takePointerOnlyIn(this, region);
 }
 
 QList<PickerOptionButton *> LayerPicker::rows() const { return m_content ? m_content->rows : QList<PickerOptionButton *>{}; }
