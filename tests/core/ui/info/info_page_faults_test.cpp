@@ -12,6 +12,7 @@
 #include "core/ui/widgets/sidebar_nav_item.h"
 #include "core/ui/widgets/wide_split_view.h"
 #include "core/utils/key_value_store.h"
+#include "tests/core/ui/info/info_page_host.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,56 +28,14 @@ namespace {
 
 using namespace qf;
 
-QCoro::Task<std::optional<AppVersionInfo>> sampleVersion()
-{
-    co_return AppVersionInfo{QStringLiteral("Quillfin Helmdeck"), QStringLiteral("1.4.2"), QStringLiteral("57")};
-}
+using test::PaintCounter;
+using Screen = test::InfoPageHost::Page;
 
-// Counts the paint events of every widget while it lives.
-class PaintCounter final : public QObject {
-public:
-    PaintCounter() { qApp->installEventFilter(this); }
-    ~PaintCounter() override { qApp->removeEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
-            ++paints;
-        return false;
-    }
-};
-
-enum class Screen { AppInfo, FishGuide };
-
-// One info page filling a window of the given width, at the body size that gives the scale.
-struct Page {
-    MemoryKeyValueStore store;
-    SettingsViewModel settings{store, QStringLiteral("en_GB")};
-    AnnotationViewModel annotations{store};
-    QWidget window;
-    InfoPage *screen = nullptr;
-
+// One info page filling a shown window of the given width, at the body size that gives the scale.
+struct Page : test::InfoPageHost {
     Page(Screen which, int width, double bodySize, const QString &locale, int height = 700)
+        : InfoPageHost(which, QSize(width, height), bodySize, locale)
     {
-        window.setProperty(ScaleContext::kBodyFontSizeProperty, bodySize);
-        window.resize(width, height);
-        new LocalizationScope(&window, {locale});
-        if (which == Screen::AppInfo) {
-            AppInfoScreen::Params p;
-            p.faqBuilder = [](const AppLocalizations &l) { return getFaqData(l); };
-            p.onEmailTeam = [] {};
-            p.loadVersion = [] { return sampleVersion(); };
-            p.openUrl = [](const QUrl &) { return true; };
-            p.onFaqOpened = [](const QString &) {};
-            screen = new AppInfoScreen(std::move(p), &window);
-        } else {
-            screen = new FishGuideScreen({.onShowOnMap = {}, .settings = &settings, .annotations = &annotations,
-                                          .makePreview = {}, .onFishOpened = [](const QString &) {}},
-                                         &window);
-        }
-        screen->setGeometry(window.rect());
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(50);
