@@ -44,6 +44,8 @@ protected:
     AppLifecycle lifecycle;
     RecordingMapSurface surface;
     std::optional<QDateTime> probeAnswer;
+    // While closed, availability probes wait for it (with the answer set when it opens).
+    AsyncGate probeGate;
     std::unique_ptr<MapViewModel> vm;
 };
 
