@@ -127,6 +127,9 @@ bool waitForTrue(QWebEnginePage &page, const QString &expression, int timeoutMs)
 
 int main(int argc, char **argv)
 {
+    // WebGL through software GL under Xvfb, as in the web-view tests.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist");
     qf::prepareWebEngineForChart();
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -8,3 +8,14 @@ if(QF_NODE)
   set_tests_properties(chart_page_particle_loop_node_test PROPERTIES LABELS unit
     ENVIRONMENT "QF_PAGE_DIR=${CMAKE_SOURCE_DIR}/app/ui/map/page")
 endif()
+
+# WebRTC of a page, inside a network namespace of the test's own (root only; skipped otherwise).
+add_executable(app_chart_page_webrtc_test ${CMAKE_CURRENT_LIST_DIR}/chart_page_webrtc_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/webview_util.cpp ${CMAKE_SOURCE_DIR}/tests/support/webview_util.h)
+qf_target_settings(app_chart_page_webrtc_test)
+target_include_directories(app_chart_page_webrtc_test PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(app_chart_page_webrtc_test PRIVATE qf_test_support App GTest::gtest Qt6::Test
+  Qt6::WebEngineWidgets)
+add_test(NAME app_chart_page_webrtc_test
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/in_network_namespace.sh $<TARGET_FILE:app_chart_page_webrtc_test>)
+set_tests_properties(app_chart_page_webrtc_test PROPERTIES LABELS webview SKIP_RETURN_CODE 77 TIMEOUT 300)
