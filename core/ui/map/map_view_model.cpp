@@ -675,6 +675,13 @@ QString MapViewModel::demUrlTemplate() const
 
 void MapViewModel::triggerReticleUpdate()
 {
+    // A native map is asked for its centre and the land under it when the sample runs.
+    if (m_mapController && !m_isHovering) {
+        if (m_isMapReady)
+            m_reticle.onCameraMove(m_selectedDataType, m_selectedInstrument, *m_mapController, m_reticleDataUrl,
+                                   demUrlTemplate());
+        return;
+    }
     if (!m_cameraZoom)
         return;
     const auto lat = m_isHovering ? m_hoverLat : m_cameraLat;

@@ -9,6 +9,7 @@
 #include "core/ui/map/native_base_map.h"
 #include "core/ui/map/particle_camera_state.h"
 #include "core/ui/map/range_mask_view_model.h"
+#include "core/ui/map/reticle_view_model.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -57,6 +58,7 @@ void MapViewModel::onMapDisposed(NativeMapController &controller)
 {
     if (m_mapController != &controller)
         return;
+    m_reticle.forgetNativeMap(controller);
     if (m_surface == m_nativeSurface.get())
         m_surface = nullptr;
     m_nativeSurface.reset();
