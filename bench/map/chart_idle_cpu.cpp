@@ -9,6 +9,7 @@
 #include "app/ui/map/chart_web_engine.h"
 #include "app/ui/map/desktop_map_html.h"
 #include "app/ui/map/loopback_request_interceptor.h"
+#include "core/data/services/tiles/rgba_image.h"
 #include "tests/support/fake_http_server.h"
 
 #include <QApplication>
@@ -22,8 +23,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <spng.h>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -31,30 +30,16 @@ namespace {
 
 using qf::test::FakeHttpServer;
 
-QByteArray filledTile(char r, char g, char b, char a)
+QByteArray filledTile(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {
-    QByteArray rgba;
-    for (int i = 0; i < 256 * 256; ++i)
-        rgba.append(r).append(g).append(b).append(a);
-    spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = 256;
-    ihdr.height = 256;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    spng_set_ihdr(ctx, &ihdr);
-    QByteArray out;
-    if (spng_encode_image(ctx, rgba.constData(), static_cast<size_t>(rgba.size()), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)
-        == 0) {
-        size_t length = 0;
-        int error = 0;
-        void *png = spng_get_png_buffer(ctx, &length, &error);
-        out = QByteArray(static_cast<const char *>(png), static_cast<qsizetype>(length));
-        free(png);
+    qf::RgbaImage image = qf::RgbaImage::transparent(256, 256);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = r;
+        image.pixels[i + 1] = g;
+        image.pixels[i + 2] = b;
+        image.pixels[i + 3] = a;
     }
-    spng_ctx_free(ctx);
-    return out;
+    return qf::encodePng(image).value_or(QByteArray());
 }
 
 // CPU ticks of a process and all its descendants.
@@ -145,7 +130,7 @@ int main(int argc, char **argv)
     const double zoom = parser.value(QStringLiteral("zoom")).toDouble();
     const int seconds = parser.isSet(QStringLiteral("seconds")) ? parser.value(QStringLiteral("seconds")).toInt() : 5;
 
-    const QByteArray plainTile = filledTile(10, 40, 90, char(255));
+    const QByteArray plainTile = filledTile(10, 40, 90, 255);
     const QByteArray velocityTile = filledTile(0x38, 0x00, 0x34, 0x00);
     FakeHttpServer server;
     if (!server.listen())

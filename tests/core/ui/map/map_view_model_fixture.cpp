@@ -38,6 +38,16 @@ ReticleSamplers loggingReadouts(RecordingMapSurface *log)
 
 }  // namespace
 
+QStringList matching(const QStringList &log, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &line : log) {
+        if (line.startsWith(prefix))
+            out << line;
+    }
+    return out;
+}
+
 MapViewModelFixture::MapViewModelFixture() : reticle(loggingReadouts(&surface), clock) {}
 
 MapViewModelFixture::~MapViewModelFixture()

@@ -14,16 +14,7 @@ namespace qf {
 namespace {
 
 using test::MapViewModelFixture;
-
-QStringList matching(const QStringList &log, const QString &prefix)
-{
-    QStringList out;
-    for (const QString &line : log) {
-        if (line.startsWith(prefix))
-            out << line;
-    }
-    return out;
-}
+using test::matching;
 
 class MapViewModelFlowsTest : public MapViewModelFixture {
 protected:

@@ -15,19 +15,10 @@ namespace qf {
 namespace {
 
 using test::MapViewModelFixture;
+using test::matching;
 
 const QString kBase = QStringLiteral("http://127.0.0.1:40123/tiles");
 const QString kSst = QLatin1String(build::kHostTemperature);
-
-QStringList matching(const QStringList &log, const QString &prefix)
-{
-    QStringList out;
-    for (const QString &line : log) {
-        if (line.startsWith(prefix))
-            out << line;
-    }
-    return out;
-}
 
 class MapViewModelTest : public MapViewModelFixture {};
 
