@@ -203,8 +203,11 @@ void MapViewModel::onCameraChangeListener(const NativeCamera &state)
     m_cameraZoom = zoom;
     m_particleCamera->update(state.bearing.value_or(0), lat, lng, state.pitch.value_or(0), zoom);
     applyCameraInteractionSideEffects(lat, lng);
-    if (!m_pitchAnimating)
+    if (!m_pitchAnimating) {
         m_cameraRateLimiter.run([this] { readNativeCamera(); });
+        // Every frame: the read-out keeps the last one of a burst for when its interval ends.
+        triggerReticleUpdate();
+    }
 }
 
 QCoro::Task<void> MapViewModel::readNativeCamera()
@@ -217,7 +220,6 @@ QCoro::Task<void> MapViewModel::readNativeCamera()
     if (!self || m_mapController != controller)
         co_return;
     m_pitch = camera.pitch.value_or(m_pitch);
-    triggerReticleUpdate();
     const NativeBounds bounds = co_await controller->coordinateBoundsForCamera(camera);
     if (!self || m_mapController != controller)
         co_return;

@@ -75,6 +75,22 @@ TEST_F(NativeReticleTest, SamplesTheCentreAndSkipsTheValueOverLand)
     }
 }
 
+// Camera frames faster than the read-out's interval end in one more sample where the map came
+// to rest.
+TEST_F(NativeReticleTest, TheLastFrameOfABurstIsSampled)
+{
+    map.camera = NativeCamera{10.0, 20.0, 6.0, 0.0, 0.0};
+    vm->onCameraChangeListener(map.camera);
+    for (double lng : {10.5, 11.0, 12.0}) {
+        clock.advance(30);
+        map.camera = NativeCamera{lng, 22.0, 6.0, 0.0, 0.0};
+        vm->onCameraChangeListener(map.camera);
+    }
+    EXPECT_EQ(readouts(), QStringList{QStringLiteral("readout value 20.0,10.0")});
+    clock.advance(10);
+    EXPECT_EQ(readouts(), (QStringList{QStringLiteral("readout value 20.0,10.0"), QStringLiteral("readout value 22.0,12.0")}));
+}
+
 // A burst of moves ends in one more sample once the interval has passed, read from where the
 // map is then; a map that goes away takes its waiting sample with it.
 TEST_F(NativeReticleTest, TheLastMoveOfABurstIsSampledWhereTheMapIsThen)
