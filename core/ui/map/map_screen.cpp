@@ -12,6 +12,7 @@
 #include "core/ui/map/point_details_sheet.h"
 #include "core/ui/map/range_mask_picker.h"
 #include "core/ui/map/reticle_overlay.h"
+#include "core/ui/map/route_sheets.h"
 #include "core/ui/map/toggle_3d_button.h"
 #include "core/ui/map/toggle_heads_up_display_button.h"
 #include "core/ui/map/toggle_reticle_button.h"
@@ -83,6 +84,13 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
             w = new PointDetailsSheet({context.mapViewModel, context.settingsViewModel, context.pointDetailsViewModel,
                                        context.headsUpDisplayViewModel, context.makeWeatherService},
                                       this);
+            break;
+        case Element::routeBuilderBar:
+            w = new RouteBuilderBar(context.mapViewModel.routeViewModel(), context.settingsViewModel, this);
+            break;
+        case Element::routeDetailsSheet:
+            w = new RouteDetailsSheet(context.mapViewModel.routeViewModel(), context.mapViewModel.annotationViewModel(),
+                                      context.settingsViewModel, this);
             break;
         case Element::disclaimerOverlay: w = new DisclaimerOverlay(context.disclaimerViewModel, this); break;
         default: break;

@@ -9,10 +9,10 @@
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/point_details_view_model.h"
 #include "core/ui/map/route_view_model.h"
+#include "core/ui/map/sheet_icons.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/dismissible_bottom_sheet.h"
 #include "core/ui/widgets/info_text_style.h"
-#include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/kit_line.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/kit_text.h"
@@ -26,7 +26,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -36,70 +35,6 @@ namespace qf {
 namespace {
 
 int px(const QWidget *w, double design) { return int(std::lround(AppScale::of(w, design))); }
-
-QIcon shareIcon()
-{
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawEllipse(QPointF(18, 5), 3, 3);
-        p.drawEllipse(QPointF(6, 12), 3, 3);
-        p.drawEllipse(QPointF(18, 19), 3, 3);
-        p.setPen(QPen(Qt::black, 1.8));
-        p.drawLine(QPointF(8.6, 10.5), QPointF(15.4, 6.5));
-        p.drawLine(QPointF(8.6, 13.5), QPointF(15.4, 17.5));
-    });
-    return icon;
-}
-
-QIcon deleteIcon()
-{
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawRect(QRectF(5, 5, 14, 2));
-        p.drawRect(QRectF(9, 3, 6, 2));
-        QPainterPath can;
-        can.moveTo(6.5, 8);
-        can.lineTo(17.5, 8);
-        can.lineTo(16.5, 21);
-        can.lineTo(7.5, 21);
-        can.closeSubpath();
-        p.drawPath(can);
-    });
-    return icon;
-}
-
-QIcon rulerIcon()
-{
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.translate(12, 12);
-        p.rotate(-45);
-        p.setPen(QPen(Qt::black, 1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(-10, -4, 20, 8));
-        for (int i = -6; i <= 6; i += 3)
-            p.drawLine(QPointF(i, -4), QPointF(i, i % 2 == 0 ? 0 : -1.5));
-    });
-    return icon;
-}
-
-QIcon cloudOffIcon()
-{
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(QPen(Qt::black, 1.8));
-        p.setBrush(Qt::NoBrush);
-        QPainterPath cloud;
-        cloud.moveTo(7, 18);
-        cloud.arcTo(QRectF(2, 10, 8, 8), 270, -180);
-        cloud.arcTo(QRectF(6, 5, 11, 11), 160, -150);
-        cloud.arcTo(QRectF(14, 10, 8, 8), 90, -180);
-        cloud.closeSubpath();
-        p.drawPath(cloud);
-        p.drawLine(QPointF(3, 3), QPointF(21, 21));
-    });
-    return icon;
-}
 
 // Header with the sheet's title field and control bar; rebuilt for every other point.
 struct HeaderParts {
@@ -299,12 +234,12 @@ QWidget *PointDetailsSheet::Content::buildControlBar(QWidget *parent)
                 (owner->*action)();
         };
     };
-    auto *share = new SecondaryActionButton(shareIcon(), run(&PointDetailsSheet::share), bar);
+    auto *share = new SecondaryActionButton(sheeticons::share(), run(&PointDetailsSheet::share), bar);
     share->setObjectName(QStringLiteral("pointShareButton"));
-    auto *remove = new SecondaryActionButton(deleteIcon(), run(&PointDetailsSheet::deleteSelected), bar,
+    auto *remove = new SecondaryActionButton(sheeticons::remove(), run(&PointDetailsSheet::deleteSelected), bar,
                                              palette::color(palette::kDestructive));
     remove->setObjectName(QStringLiteral("pointDeleteButton"));
-    auto *route = new SecondaryActionButton(rulerIcon(), run(&PointDetailsSheet::startRoute), bar);
+    auto *route = new SecondaryActionButton(sheeticons::ruler(), run(&PointDetailsSheet::startRoute), bar);
     route->setObjectName(QStringLiteral("pointRouteButton"));
     auto *navigate =
         new PrimaryActionButton(kitTexts(&m_owner).pointNavigate(), run(&PointDetailsSheet::navigate), bar);
@@ -450,7 +385,7 @@ bool PointDetailsSheet::eventFilter(QObject *watched, QEvent *event)
         auto *w = static_cast<QWidget *>(watched);
         QPainter p(w);
         p.setRenderHint(QPainter::Antialiasing);
-        cloudOffIcon().paint(&p, w->rect());
+        sheeticons::cloudOff().paint(&p, w->rect());
         return true;
     }
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == sheet())
