@@ -167,10 +167,11 @@ TEST_F(TeamShareTest, AnOperationQueuedDuringAFlushIsStillStoredAfterIt)
     const QByteArray queuedPath = ann->meta(a.id)->cloudId.toUtf8();
     fakes.setDown(false);
     bool changed = false;
-    // The flush's send is held back; meanwhile the user marks a point whose own send fails.
+    // The flush's send is held back; meanwhile the user marks a point whose own send fails. The
+    // pull fails too, so that the pass ends with the flush.
     fakes.setInterceptor([&](const TeamFakes::Http &r) -> std::optional<TeamFakes::Answer> {
-        if (r.method != "PUT")
-            return std::nullopt;
+        if (r.method == "GET")
+            return TeamFakes::Answer{500, R"({"message":"busy"})"};
         if (r.target.endsWith(queuedPath)) {
             if (!changed) {
                 changed = true;
