@@ -584,6 +584,7 @@ void TeamFakes::onRealtimeConnection()
             continue;
         }
         m_sockets.append(socket);
+        ++m_realtimeConnections;
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString &text) { onRealtimeMessage(socket, text); });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
@@ -631,12 +632,17 @@ void TeamFakes::onRealtimeMessage(QWebSocket *socket, const QString &text)
 
 void TeamFakes::publish(const QString &channel, const OrderedJson &event)
 {
+    publishTexts(channel, {event.toJsonString()});
+}
+
+void TeamFakes::publishTexts(const QString &channel, const QStringList &elements)
+{
     for (const Subscriber &s : m_subscribers) {
         if (s.channel != channel)
             continue;
         s.socket->sendTextMessage(OrderedJson::object({{"type", "data"},
                                                        {"id", s.id},
-                                                       {"event", OrderedJson::array({event.toJsonString()})}})
+                                                       {"event", OrderedJson::fromStringList(elements)}})
                                       .toJsonString());
     }
 }

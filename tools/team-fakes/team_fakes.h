@@ -95,6 +95,9 @@ public:
     int realtimeSubscriptions() const;
     void dropRealtime();
     void publish(const QString &channel, const OrderedJson &event);
+    // One "data" message whose event list holds these texts as they are.
+    void publishTexts(const QString &channel, const QStringList &elements);
+    int realtimeConnections() const { return m_realtimeConnections; }
     // While silent the realtime service neither acknowledges nor keeps alive.
     void setRealtimeSilent(bool silent) { m_silent = silent; }
 
@@ -167,7 +170,7 @@ private:
     Interceptor m_interceptor;
     bool m_down = false;
     bool m_silent = false;
-    quint64 m_counter = 0;
+    int m_realtimeConnections = 0;
 };
 
 }  // namespace qf::fakes
