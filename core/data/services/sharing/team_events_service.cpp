@@ -35,6 +35,40 @@ OrderedJson authorisation(const QString &apiHost, const QString &token)
 
 }  // namespace
 
+std::optional<RealtimeMessage> readRealtimeMessage(const QString &text, const std::optional<QString> &ownDeviceId)
+{
+    const auto message = OrderedJson::parse(text.toUtf8());
+    if (!message || !message->isObject())
+        return std::nullopt;
+    RealtimeMessage out;
+    out.type = (*message)[u"type"].toString();
+    if (out.type != QLatin1String("data"))
+        return out;
+    const OrderedJson &events = (*message)[u"event"];
+    const OrderedJson::Array single{events};
+    const OrderedJson::Array &list = events.isArray() ? events.toArray() : single;
+    for (const OrderedJson &element : list) {
+        if (!element.isString())
+            continue;
+        const auto event = OrderedJson::parse(element.toString().toUtf8());
+        if (!event) {
+            // Unreadable, so possibly a change: better one sync too many than one missed.
+            out.shareSync = true;
+            continue;
+        }
+        if (!event->isObject())
+            continue;
+        const OrderedJson &device = (*event)[u"deviceId"];
+        if (ownDeviceId && device.isString() && device.toString() == *ownDeviceId)
+            continue;
+        if ((*event)[u"type"].toString() == QLatin1String("license"))
+            out.membershipSync = true;
+        else
+            out.shareSync = true;
+    }
+    return out;
+}
+
 TeamEventsService::Settings TeamEventsService::Settings::configured()
 {
     return {QString::fromUtf8(build::kEventsApiHost).trimmed(), QUrl(QString::fromUtf8(build::kEventsRealtimeUrl).trimmed())};
@@ -174,10 +208,10 @@ void TeamEventsService::onMessage(quint64 generation, const QString &orgId, cons
     if (generation != m_generation || !m_socket)
         return;
     m_lastActivityMs = m_clock.monotonicMs();
-    const auto message = OrderedJson::parse(text.toUtf8());
-    if (!message || !message->isObject())
+    const auto message = readRealtimeMessage(text, m_deviceId);
+    if (!message)
         return;
-    const QString type = (*message)[u"type"].toString();
+    const QString &type = message->type;
     if (type == QLatin1String("connection_ack")) {
         const OrderedJson subscribe = OrderedJson::object({{"type", "subscribe"},
                                                            {"id", QString(QStringLiteral("teams-") % orgId)},
@@ -188,36 +222,11 @@ void TeamEventsService::onMessage(quint64 generation, const QString &orgId, cons
         m_reconnectDelayMs = kFirstReconnectMs;
     } else if (type == QLatin1String("subscribe_error")) {
         scheduleReconnect(generation);
-    } else if (type == QLatin1String("data")) {
-        handleData((*message)[u"event"]);
     }
-}
-
-void TeamEventsService::handleData(const OrderedJson &events)
-{
-    OrderedJson::Array list;
-    if (events.isArray())
-        list = events.toArray();
-    else
-        list.push_back(events);
-    for (const OrderedJson &element : list) {
-        if (!element.isString())
-            continue;
-        const auto event = OrderedJson::parse(element.toString().toUtf8());
-        if (!event) {
-            // Unreadable, so possibly a change: better one sync too many than one missed.
-            scheduleShareSync();
-            continue;
-        }
-        if (!event->isObject())
-            continue;
-        if (m_deviceId && (*event)[u"deviceId"].isString() && (*event)[u"deviceId"].toString() == *m_deviceId)
-            continue;
-        if ((*event)[u"type"].toString() == QLatin1String("license"))
-            scheduleMembershipSync();
-        else
-            scheduleShareSync();
-    }
+    if (message->shareSync)
+        scheduleShareSync();
+    if (message->membershipSync)
+        scheduleMembershipSync();
 }
 
 void TeamEventsService::scheduleShareSync()

@@ -30,6 +30,15 @@ class MembershipService;
 // starts at kFirstReconnectMs and doubles up to kMaxReconnectMs until a "subscribe_success".
 // Every connect and disconnect raises a generation number; callbacks and timers of an older one
 // are ignored. The handshake carries the id token: neither it nor the subprotocols are logged.
+// What one realtime message asks of the application. Pure, so that a fuzzer can drive it.
+struct RealtimeMessage {
+    QString type;
+    bool shareSync = false;       // an item changed on another device (or could not be read)
+    bool membershipSync = false;  // the memberships changed on another device
+};
+// None when the text is not a JSON object. Events naming ownDeviceId ask for nothing.
+std::optional<RealtimeMessage> readRealtimeMessage(const QString &text, const std::optional<QString> &ownDeviceId);
+
 class TeamEventsService final : public QObject {
     Q_OBJECT
 public:
@@ -71,7 +80,6 @@ private:
     QCoro::Task<void> connectTo(QString orgId);
     void onOpened(quint64 generation);
     void onMessage(quint64 generation, const QString &orgId, const QString &token, const QString &text);
-    void handleData(const class OrderedJson &events);
     void scheduleShareSync();
     void scheduleMembershipSync();
     void scheduleReconnect(quint64 generation);
