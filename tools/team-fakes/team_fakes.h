@@ -89,6 +89,7 @@ public:
     void setInterceptor(Interceptor i) { m_interceptor = std::move(i); }
     // While down every connection is closed at once, as by a service that cannot be reached.
     void setDown(bool down) { m_down = down; }
+    void setRotateRefresh(bool rotate) { m_options.rotateRefresh = rotate; }
 
     // Realtime: connected sockets, closing them all, and a message to every subscriber of a channel.
     int realtimeClients() const;
