@@ -31,8 +31,9 @@ std::optional<ShareMetaTable> tableFromJson(const OrderedJson &json, const QDate
     if (!json.isObject())
         return std::nullopt;
     ShareMetaTable out;
-    for (const auto &[id, value] : json.toObject()) {
-        auto meta = ShareMeta::fromJson(value, now);
+    for (const auto &member : json.toObject()) {
+        const QString &id = member.first;
+        auto meta = ShareMeta::fromJson(member.second, now);
         if (!meta)
             return std::nullopt;
         // A repeated key keeps its first place and its last value, as an object read elsewhere.
