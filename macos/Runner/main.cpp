@@ -4,8 +4,11 @@
 #include "core/utils/method_channel.h"
 #include "macos/Runner/app_delegate.h"
 #include "macos/Runner/main_window.h"
+#include "macos/Runner/single_instance_guard.h"
 
 #include <QApplication>
+#include <QStandardPaths>
+#include <QUrl>
 
 int main(int argc, char **argv)
 {
@@ -20,13 +23,40 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Quillfin Helmdeck"));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    // A second launch on the same data folder hands its files to the running one and ends.
+    qf::SingleInstanceGuard guard(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (guard.sendToRunningInstance(qf::SingleInstanceGuard::gpxPathsOf(QCoreApplication::arguments())))
+        return 0;
+    if (!guard.listen())
+        qWarning().noquote() << "Could not claim the single-instance socket" << guard.serverName();
+
     qf::MethodChannelRegistry channels;
     qf::AppDelegate delegate;
     app.installEventFilter(&delegate);
 
-    qf::MainWindow window(&channels, &delegate);
-    qf::app::appMain({QCoreApplication::arguments(), &channels,
-                      [&window](QWidget *root) { window.setRootWidget(root); }});
-    window.show();
-    return app.exec();
+    int status = 0;
+    {
+        qf::MainWindow window(&channels, &delegate);
+        QObject::connect(&guard, &qf::SingleInstanceGuard::activationRequested, &window,
+                         [&window, &delegate](const QStringList &paths) {
+                             QList<QUrl> urls;
+                             for (const QString &path : paths)
+                                 urls.append(QUrl::fromLocalFile(path));
+                             delegate.openUrls(urls);
+                             window.bringToFront();
+                         });
+        qf::app::appMain({QCoreApplication::arguments(), &channels,
+                          [&window](QWidget *root) {
+                              window.setRootWidget(root);
+                              window.show();
+                          },
+                          [](int code) {
+                              // Before the event loop runs, exit() would be lost: queue it.
+                              QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); },
+                                                        Qt::QueuedConnection);
+                          }});
+        status = app.exec();
+    }
+    qf::app::appShutdown();
+    return status;
 }
