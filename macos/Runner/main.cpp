@@ -7,8 +7,35 @@
 #include "macos/Runner/single_instance_guard.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+int quitPipe[2] = {-1, -1};
+
+void requestQuit(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(quitPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so the application shuts down as after its window closed.
+void quitOnTerminationSignals(QObject *context)
+{
+    if (::pipe(quitPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] { QCoreApplication::quit(); });
+    std::signal(SIGTERM, requestQuit);
+    std::signal(SIGINT, requestQuit);
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -29,6 +56,8 @@ int main(int argc, char **argv)
         return 0;
     if (!guard.listen())
         qWarning().noquote() << "Could not claim the single-instance socket" << guard.serverName();
+
+    quitOnTerminationSignals(&app);
 
     qf::MethodChannelRegistry channels;
     qf::AppDelegate delegate;
