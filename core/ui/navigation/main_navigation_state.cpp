@@ -3,6 +3,7 @@
 
 #include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/app/telemetry_service.h"
+#include "core/data/services/instruments/instruments_view_model.h"
 #include "core/data/services/location/breadcrumb_data_service.h"
 #include "core/data/services/location/location_platform.h"
 #include "core/data/services/location/own_location_service.h"
@@ -18,6 +19,7 @@
 #include "core/ui/map/particle_camera_state.h"
 #include "core/ui/map/reticle_view_model.h"
 #include "core/ui/map/route_view_model.h"
+#include "core/ui/navigation/ais_vessel_feed.h"
 #include "core/ui/navigation/vessel_map_builder.h"
 #include "core/utils/app_lifecycle.h"
 #include "core/utils/clock.h"
@@ -53,6 +55,15 @@ MainNavigationState::MainNavigationState(MainNavigationDeps deps, QObject *paren
     // 2-12. The chart-level objects, each made once, in this order.
     m_locationService = std::make_unique<OwnLocationService>(m_deps.locationPlatform, m_deps.clock);
     m_annotationViewModel = std::make_unique<AnnotationViewModel>(m_deps.store);
+    AnnotationViewModel *points = m_annotationViewModel.get();
+    auto experimental = [points] { return points->experimentalFeaturesEnabled(); };
+    if (m_deps.makeInstruments)
+        m_instrumentsViewModel = m_deps.makeInstruments(experimental, *m_locationService);
+    else
+        m_instrumentsViewModel =
+            std::make_unique<InstrumentsViewModel>(experimental, *m_locationService, m_deps.store, m_deps.clock);
+    // From now on the fused instrument fixes are the own position's only source.
+    m_locationService->attachExternalSource(m_instrumentsViewModel->positions());
     m_breadcrumbService = std::make_unique<BreadcrumbDataService>(m_deps.store, m_deps.clock);
     m_reticleViewModel = std::make_unique<ReticleViewModel>(m_deps.clock);
     m_disclaimerViewModel = std::make_unique<DisclaimerViewModel>(m_deps.storeReady);
@@ -61,6 +72,7 @@ MainNavigationState::MainNavigationState(MainNavigationDeps deps, QObject *paren
     auto pointName = [this](int n) { return defaultPointName(n); };
     m_routeViewModel =
         std::make_unique<RouteViewModel>(*m_annotationViewModel, pointName, m_deps.settings, m_deps.store, m_deps.clock);
+    m_vessels = std::make_unique<AisVesselFeed>(m_instrumentsViewModel->aisService(), m_deps.clock);
     m_mapViewModel = std::make_unique<MapViewModel>(MapViewModelArgs{
         *m_annotationViewModel,
         m_disclaimerVisible,
@@ -85,6 +97,7 @@ MainNavigationState::MainNavigationState(MainNavigationDeps deps, QObject *paren
     // 13. The heads-up, vessel and marked-point listeners.
     m_listeners << connect(m_hudViewModel.get(), &HeadsUpDisplayViewModel::changed, this,
                            &MainNavigationState::onHudChanged);
+    m_vesselListener = m_vessels->listen([this] { onAisVesselsChanged(); });
     m_listeners << connect(m_annotationViewModel.get(), &AnnotationViewModel::changed, this,
                            [this] { startDetached(updateNavigationPath()); });
     // 14. Team sharing.
@@ -107,6 +120,7 @@ MainNavigationState::~MainNavigationState()
     m_locationService->dispose();
     m_hudViewModel->dispose();
     m_vessels.reset();
+    m_instrumentsViewModel.reset();
     // The rest goes in reverse order of creation with the members; the map view model first,
     // so nothing it calls back into is gone before it.
     m_mapViewModel.reset();

@@ -27,6 +27,7 @@ class BreadcrumbDataService;
 class Clock;
 class DisclaimerViewModel;
 class HeadsUpDisplayViewModel;
+class InstrumentsViewModel;
 class KeyValueStore;
 class LocationPlatform;
 class MapViewModel;
@@ -73,6 +74,10 @@ struct MainNavigationDeps {
     std::function<const AppLocalizations *()> localizations = {};
     // The store once it can be used (first-launch disclaimer, range masks); empty: store at once.
     std::function<QCoro::Task<KeyValueStore *>()> storeReady = {};
+    // Makes the instruments given the experimental-features question and the location service;
+    // empty: the standard instruments on the store and the clock.
+    std::function<std::unique_ptr<InstrumentsViewModel>(std::function<bool()>, OwnLocationService &)>
+        makeInstruments = {};
 };
 
 // The chart-level state of the main screen: it creates and owns every view model and service
@@ -97,6 +102,7 @@ public:
     // The objects this state provides to the screens below it.
     OwnLocationService &locationService() const { return *m_locationService; }
     AnnotationViewModel &annotationViewModel() const { return *m_annotationViewModel; }
+    InstrumentsViewModel &instrumentsViewModel() const { return *m_instrumentsViewModel; }
     BreadcrumbDataService &breadcrumbService() const { return *m_breadcrumbService; }
     ReticleViewModel &reticleViewModel() const { return *m_reticleViewModel; }
     DisclaimerViewModel &disclaimerViewModel() const { return *m_disclaimerViewModel; }
@@ -107,7 +113,7 @@ public:
     ValueNotifier<int> &inFlightTileCount() const { return m_deps.inFlightTileCount; }
     VesselFeed *vesselFeed() const { return m_vessels.get(); }
 
-    // Hands the vessel table to the chart from now on; the state owns the feed.
+    // Hands another vessel table to the chart from now on (the instruments' one at set-up).
     void setVesselFeed(std::unique_ptr<VesselFeed> feed);
 
     // Screen state.
@@ -167,6 +173,7 @@ private:
     // In creation order; destroyed in reverse.
     std::unique_ptr<OwnLocationService> m_locationService;
     std::unique_ptr<AnnotationViewModel> m_annotationViewModel;
+    std::unique_ptr<InstrumentsViewModel> m_instrumentsViewModel;
     std::unique_ptr<BreadcrumbDataService> m_breadcrumbService;
     std::unique_ptr<ReticleViewModel> m_reticleViewModel;
     ValueNotifier<bool> m_disclaimerVisible{false};

@@ -11,6 +11,8 @@
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/route_view_model.h"
 #include "core/ui/navigation/vessel_map_builder.h"
+#include "core/ui/navigation/ais_vessel_feed.h"
+#include "core/data/services/instruments/ais_service.h"
 #include "core/utils/app_lifecycle.h"
 #include "core/utils/key_value_store.h"
 #include "tests/core/data/services/location/fake_location_platform.h"
@@ -209,9 +211,12 @@ TEST_F(MainNavigationStateTest, CourseLineNeedsAHeadingWhileTheHeadsUpDisplayIsO
     EXPECT_TRUE(drawn.contains(QStringLiteral("LineString"))) << drawn.toStdString();
 
     // No heading: the old line goes and no new line is projected in a direction of -1 degree.
+    // (The fused fix keeps a heading for 8 s, so the next one comes later.)
+    clock.advance(9'000);
     emitFix(fixAt(10.01, 20, 8, -1));
     EXPECT_EQ(src("course-source"),
               QStringLiteral(R"({"type":"FeatureCollection","features":[]})"));
+    clock.advance(9'000);
     emitFix(fixAt(10.02, 20, 8, NAN));
     EXPECT_EQ(src("course-source"),
               QStringLiteral(R"({"type":"FeatureCollection","features":[]})"));
@@ -276,7 +281,7 @@ TEST_F(MainNavigationStateTest, VesselTapSelectsTheMmsiAndVesselsWithoutPosition
 
     // A tap next to the vessel: the map tap clears first, then the feature tap selects.
     state->mapViewModel().onDesktopCameraChanged(4, 52, 10, 0, 0, 3, 51, 5, 53, false);
-    runVoidTask(state->mapViewModel().handleMapTapAt(4.0001, 52.0001));
+    startDetached(state->mapViewModel().handleMapTapAt(4.0001, 52.0001));
     settle();
     EXPECT_EQ(log, (QStringList{QStringLiteral("clear"), QStringLiteral("select 244000111")}));
 }
@@ -386,6 +391,42 @@ TEST_F(MainNavigationStateTest, BackgroundModeSwitchedOffWhenPermissionIsMissing
     makeState();
     settle();
     EXPECT_FALSE(settings.backgroundLocationEnabled());
+}
+
+}  // namespace
+}  // namespace qf::test
+
+namespace qf::test {
+namespace {
+
+TEST(AisVesselFeed, TableChangesReachTheChartOnceASecondAndSelectionAtOnce)
+{
+    FakeClock clock;
+    AisService service([] { return NmeaLinkStatus::connected; }, clock);
+    AisVesselFeed feed(service, clock);
+    int notified = 0;
+    Subscription sub = feed.listen([&] { ++notified; });
+    service.handleLine(QStringLiteral("!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C"));
+    QCoreApplication::processEvents();
+    service.handleLine(QStringLiteral("!AIVDM,1,1,,A,15RTgt0PAso;90TKcjM8h6g208CQ,0*4A"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notified, 0);
+    clock.advance(999);
+    EXPECT_EQ(notified, 0);
+    clock.advance(1);
+    EXPECT_EQ(notified, 1);
+    ASSERT_EQ(feed.vesselList().size(), 2);
+
+    const qint64 mmsi = feed.vesselList().at(0).mmsi;
+    feed.selectVessel(mmsi);
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(feed.selectedMmsi(), std::optional<std::int64_t>(mmsi));
+    // The link goes down: the table empties, and with it the selection.
+    service.handleLinkStatus(NmeaLinkStatus::disconnected);
+    QCoreApplication::processEvents();
+    clock.advance(1000);
+    EXPECT_TRUE(feed.vesselList().isEmpty());
+    EXPECT_EQ(feed.selectedMmsi(), std::nullopt);
 }
 
 }  // namespace
