@@ -23,6 +23,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -427,6 +429,47 @@ TEST(AisVesselFeed, TableChangesReachTheChartOnceASecondAndSelectionAtOnce)
     clock.advance(1000);
     EXPECT_TRUE(feed.vesselList().isEmpty());
     EXPECT_EQ(feed.selectedMmsi(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qf::test
+
+namespace qf::test {
+namespace {
+
+// The instruments over a loopback TCP feed reach the chart as the own position and as vessels.
+TEST_F(MainNavigationStateTest, InstrumentFeedOverLoopbackMovesTheMarkerAndDrawsVessels)
+{
+    QTcpServer feed;
+    ASSERT_TRUE(feed.listen(QHostAddress::LocalHost));
+    state.reset();
+    clock.advance(10'000);
+    deliver();
+    store.setString(QStringLiteral("instruments_sources"),
+                    QStringLiteral(R"([{"id":"src_1","name":"Replay","transport":"tcp","enabled":true,"host":"127.0.0.1",)"
+                                   R"("port":%1,"serialPort":"","baudRate":4800,"provides":["position","heading","speed","ais"],)"
+                                   R"("antennaOffsetSternMeters":0.0,"antennaOffsetStarboardMeters":0.0}])")
+                        .arg(feed.serverPort()));
+    makeState();
+    ready();
+    ASSERT_TRUE(waitUntil([&] { return feed.hasPendingConnections() || feed.waitForNewConnection(50); }, 5000));
+    QTcpSocket *peer = feed.nextPendingConnection();
+    ASSERT_TRUE(peer);
+    peer->write("$GPRMC,120000.00,A,3354.0000,S,01818.0000,E,8.0,90.0,271226,,,A*72\r\n"
+                "!AIVDM,1,1,,A,18u:8@@P1kQCo<1dWAh382Lt0000,0*39\r\n"
+                "!AIVDM,2,1,0,A,58u:8A029E45a=4H001=@5@T>0tpiT0000000016<PD::7>60D0hD1H53mkP,0*7A\r\n"
+                "!AIVDM,2,2,0,A,00000000000,2*24\r\n");
+    peer->flush();
+    ASSERT_TRUE(waitUntil([&] { return surface.count(QStringLiteral("setUserLocation(")) > 0; }, 5000))
+        << surface.log.join('\n').toStdString();
+    EXPECT_TRUE(surface.log.filter(QStringLiteral("setUserLocation(90.0, 18.3, -33.9)")).size() > 0)
+        << surface.log.filter(QStringLiteral("setUserLocation")).join('\n').toStdString();
+    // The vessel table reaches the chart within a second; the static-only vessel is not drawn.
+    clock.advance(1000);
+    deliver();
+    const QString vessels = src("ais-source");
+    EXPECT_TRUE(vessels.contains(QStringLiteral("601000001"))) << vessels.toStdString();
+    EXPECT_FALSE(vessels.contains(QStringLiteral("601000004")));
 }
 
 }  // namespace
