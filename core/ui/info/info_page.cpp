@@ -135,13 +135,13 @@ void InfoPage::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette::color(palette::kPageBackground));
 }
 
-InfoPage::StackedList InfoPage::makeStackedList()
+InfoPage::StackedList InfoPage::makeStackedList(double sideMargin)
 {
     const ScaleContext ctx = ScaleContext::from(this);
     auto *area = new ColumnScrollArea;
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
-    const int side = int(AppScale::of(ctx, 20));
+    const int side = int(AppScale::of(ctx, sideMargin));
     column->setContentsMargins(side, int(AppScale::pageHeaderHeight(ctx)), side, int(AppScale::of(ctx, 40)));
     column->setSpacing(0);
     area->setColumn(inner);
