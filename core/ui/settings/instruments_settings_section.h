@@ -4,6 +4,10 @@
 #include "core/data/services/instruments/nav_failover_matrix.h"
 #include "core/data/services/instruments/nmea_source_config.h"
 #include "core/data/services/instruments/own_ship_position_source.h"
+#include "core/ui/widgets/kit_text.h"
+#include "core/ui/widgets/settings_button.h"
+#include "core/ui/widgets/settings_expandable.h"
+#include "core/ui/widgets/settings_menu_button.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -17,10 +21,6 @@ namespace qf {
 class Clock;
 class InstrumentsSourceCard;
 class InstrumentsViewModel;
-class KitText;
-class SettingsButton;
-class SettingsExpandable;
-class SettingsMenuButton;
 
 // One priority list that the user reorders by dragging a row's handle. Rows show their number,
 // a green dot on the highlighted row and the name; a last fixed row (not draggable) stands for
