@@ -54,12 +54,20 @@ public:
     static constexpr qint64 kSnapshotPeriodMs = 300'000;
     static constexpr int kSnapshotVesselLimit = 100;
 
+    struct Timing {
+        qint64 expiryPeriodMs = kExpiryPeriodMs;
+        qint64 staleAfterMs = kStaleAfterMs;  // strictly older vessels go at a sweep
+        qint64 snapshotPeriodMs = kSnapshotPeriodMs;
+    };
+
     // currentStatus answers the hub's aggregate link status; the first state carries it.
     // The clock outlives the service.
     AisService(std::function<NmeaLinkStatus()> currentStatus, Clock &clock, QObject *parent = nullptr);
+    AisService(std::function<NmeaLinkStatus()> currentStatus, Clock &clock, Timing timing, QObject *parent = nullptr);
     // Also follows the hub: its lines (with their source, so fragments of two links never mix)
     // and its aggregate status.
     AisService(NmeaInstrumentHub &hub, Clock &clock, QObject *parent = nullptr);
+    AisService(NmeaInstrumentHub &hub, Clock &clock, Timing timing, QObject *parent = nullptr);
     ~AisService() override;
 
     const AisState &state() const { return m_state; }
@@ -82,6 +90,7 @@ private:
 
     std::function<NmeaLinkStatus()> m_currentStatus;
     Clock &m_clock;
+    Timing m_timing;
     AisParser m_parser;
     AisState m_state;
     std::unique_ptr<ClockTimer> m_expiryTimer;
