@@ -2,6 +2,7 @@
 #include "app/main.h"
 
 #include "app/data/services/desktop_share_sink.h"
+#include "app/ui/notices/store_recovered_notice.h"
 #include "app/ui/map/desktop_map_container.h"
 #include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/app/telemetry_service.h"
@@ -100,7 +101,8 @@ private:
 void appMain(LaunchContext context)
 {
     // The process's key-value store: it outlives every screen and the telemetry queue.
-    static const std::unique_ptr<KeyValueStore> store = SqliteKeyValueStore::openDefault();
+    static std::optional<SqliteKeyValueStore::Recovery> storeRecovery;
+    static const std::unique_ptr<KeyValueStore> store = SqliteKeyValueStore::openDefault(&storeRecovery);
     TelemetryConfig telemetry;
     telemetry.endpoint = QUrl(QString::fromUtf8(build::kTelemetryEndpoint));
     telemetry.credential = QByteArray(build::kTelemetryCredential);
@@ -112,7 +114,10 @@ void appMain(LaunchContext context)
     telemetry.store = store.get();
     startDetached(TelemetryService::init(telemetry));
     ShareService::sink = desktopShareSink();
-    context.showRoot(new ChartRoot(*store));
+    auto *root = new ChartRoot(*store);
+    context.showRoot(root);
+    if (storeRecovery)
+        desktop::showStoreRecoveredNotice(root);
 }
 
 }  // namespace qf::app

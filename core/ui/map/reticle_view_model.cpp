@@ -69,17 +69,56 @@ ReticleViewModel::~ReticleViewModel() = default;
 void ReticleViewModel::setEditingCoordinate(bool editing)
 {
     m_editingCoordinate = editing;
-    if (editing) {
-        m_trailing.reset();
-        m_trailingTimer->stop();
-    }
+    if (editing)
+        pause();
 }
+
+void ReticleViewModel::setPointerOverReadout(bool over)
+{
+    m_pointerOverReadout = over;
+    if (over)
+        pause();
+}
+
+void ReticleViewModel::pause()
+{
+    m_trailing.reset();
+    m_trailingTimer->stop();
+    // Samples already on their way would overwrite what the user is looking at.
+    m_publishedSequence = m_nextSequence;
+}
+
+void ReticleViewModel::showTypedCoordinate(double lat, double lng)
+{
+    m_typed = std::pair(lat, lng);
+    // The coordinates are known at once; the values under them follow with the sample.
+    m_state.latitude = lat;
+    m_state.longitude = lng;
+    Q_EMIT changed();
+    if (!m_lastRequest)
+        return;
+    Request r = *m_lastRequest;
+    r.lat = lat;
+    r.lng = lng;
+    m_publishedSequence = m_nextSequence;
+    m_trailing.reset();
+    m_trailingTimer->stop();
+    m_lastStartMs = m_clock.monotonicMs();
+    updateAt(std::move(r), m_nextSequence++);
+}
+
+void ReticleViewModel::releaseTypedCoordinate() { m_typed.reset(); }
 
 void ReticleViewModel::onCameraMoveAt(std::optional<QString> dataType, std::optional<QString> instrument,
                                       std::optional<QString> dataUrl, QString demUrlTemplate, bool overLand,
                                       double lat, double lng, double zoom)
 {
-    if (m_editingCoordinate)
+    if (m_typed) {
+        lat = m_typed->first;
+        lng = m_typed->second;
+    }
+    m_lastRequest = Request{dataType, instrument, dataUrl, demUrlTemplate, overLand, lat, lng, zoom};
+    if (isPaused())
         return;
     if (!m_state.visible) {
         m_state = m_state.copyWith(true);
@@ -111,7 +150,7 @@ void ReticleViewModel::submit(Request request)
 
 void ReticleViewModel::runTrailing()
 {
-    if (!m_trailing || m_editingCoordinate)
+    if (!m_trailing || isPaused())
         return;
     Request request = std::move(*m_trailing);
     m_trailing.reset();

@@ -76,8 +76,17 @@ public:
     ValueNotifier<std::optional<QPointF>> cursorPosition;
 
     bool isEditingCoordinate() const { return m_editingCoordinate; }
-    // While a coordinate field of the read-out has the focus, sampling pauses.
+    // While a coordinate field of the read-out has the focus, sampling pauses and samples still
+    // on their way are dropped: the read-out keeps the values the user is typing over.
     void setEditingCoordinate(bool editing);
+    // The same while the pointer is over the read-out's column (on its way to a field).
+    void setPointerOverReadout(bool over);
+    bool isPointerOverReadout() const { return m_pointerOverReadout; }
+    // A coordinate the user typed: the read-out samples there, and keeps sampling there when the
+    // camera or the layer changes, until releaseTypedCoordinate() (the pointer moved over the chart).
+    void showTypedCoordinate(double lat, double lng);
+    void releaseTypedCoordinate();
+    bool holdsTypedCoordinate() const { return m_typed.has_value(); }
 
     // Latitude first. dataUrl: the layer's read-out tile template through the proxy, or none.
     void onCameraMoveAt(std::optional<QString> dataType, std::optional<QString> instrument,
@@ -99,6 +108,8 @@ private:
         double zoom = 0;
     };
 
+    bool isPaused() const { return m_editingCoordinate || m_pointerOverReadout; }
+    void pause();
     void submit(Request request);
     void runTrailing();
     QCoro::Task<void> updateAt(Request request, std::uint64_t sequence);
@@ -116,6 +127,9 @@ private:
     std::uint64_t m_publishedSequence = 0;
     ReticleState m_state;
     bool m_editingCoordinate = false;
+    bool m_pointerOverReadout = false;
+    std::optional<Request> m_lastRequest;  // the layer and zoom the last move asked for
+    std::optional<std::pair<double, double>> m_typed;  // lat, lng
 };
 
 }  // namespace qf
