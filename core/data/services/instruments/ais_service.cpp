@@ -153,11 +153,19 @@ void AisService::handleLinkStatus(NmeaLinkStatus status)
 void AisService::emitState(AisState state)
 {
     m_state = std::move(state);
-    if (m_disposed)
+    if (m_disposed || m_deliveryPending)
         return;
-    // Delivered from the event loop: listeners see states after the event that made them.
+    // Delivered from the event loop, after the event that made it. Changes made before the
+    // delivery runs (a chunk of many reports) go out as one state: the newest.
+    m_deliveryPending = true;
     QMetaObject::invokeMethod(
-        this, [this, s = m_state] { if (!m_disposed) Q_EMIT stateChanged(s); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            m_deliveryPending = false;
+            if (!m_disposed)
+                Q_EMIT stateChanged(m_state);
+        },
+        Qt::QueuedConnection);
 }
 
 void AisService::removeStaleVessels()
