@@ -244,6 +244,20 @@ TEST_F(InstrumentsViewModelTest, SourceEditsStoreReportAndResyncOnlyOnConnection
     EXPECT_EQ(stored.matrix.positionOrder, QStringList{s.id});
 }
 
+// An owner that destroys the view model without disposing it first leaves nothing running.
+TEST_F(InstrumentsViewModelTest, DestroyedWhileLinksRunAndARetryWaits)
+{
+    Feed peer(qf::test::withChecksum("$GPRMC,120000,A,4807.038,N,01131.000,E,5.0,90.0,150626,,") + "\r\n");
+    storeSources({tcpSource(QStringLiteral("a"), peer.port()), tcpSource(QStringLiteral("b"), closedTcpPort())});
+    make();
+    ASSERT_TRUE(qf::test::waitUntil([&] { return vm->sourceStatuses().value(QStringLiteral("a")) == NmeaLinkStatus::connected; }));
+    ASSERT_TRUE(qf::test::waitUntil([&] { return vm->retryPending(); }));
+    vm.reset();
+    qf::test::waitUntil([] { return false; }, 50);
+    clock.advance(60'000);
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
 TEST_F(InstrumentsViewModelTest, ReorderMovesOneIdAndIgnoresBadIndexes)
 {
     storeSources({tcpSource("a", closedTcpPort()), tcpSource("b", closedTcpPort()), tcpSource("c", closedTcpPort())});
