@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/tiles/tile_disk_cache.h"
+#include "core/data/services/tiles/tile_cache_store.h"
 
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_server.h"
@@ -117,6 +118,33 @@ TEST_F(TileDiskCacheTest, SavesOnlyTheRowsThatChanged)
     EXPECT_EQ(again->entryCount(), 3000);
     EXPECT_TRUE(again->lookup(QStringLiteral("one more")));
     EXPECT_FALSE(again->lookup(QStringLiteral("tile/7")));
+}
+
+TEST_F(TileDiskCacheTest, AReadIsRecordedInMemoryAndWrittenWithTheNextSave)
+{
+    const auto lastUsedOnDisk = [this](const QString &key) -> qint64 {
+        TileCacheStore index(folder + QStringLiteral("/qf_map_tiles_v2.sqlite"), QString());
+        for (const auto &row : index.load().rows)
+            if (row.key == key)
+                return row.lastUsedMs;
+        return -1;
+    };
+    auto cache = makeCache();
+    ASSERT_TRUE(cache->put(QStringLiteral("read"), "r", clock.now().addDays(1)));
+    cache->flushIndex();
+    const qint64 stored = lastUsedOnDisk(QStringLiteral("read"));
+    ASSERT_GT(stored, 0);
+
+    clock.advance(5000);
+    ASSERT_TRUE(cache->lookup(QStringLiteral("read")));
+    clock.advance(60000);  // a read alone schedules no save
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(lastUsedOnDisk(QStringLiteral("read")), stored);
+
+    ASSERT_TRUE(cache->put(QStringLiteral("write"), "w", clock.now().addDays(1)));
+    clock.advance(1000);  // the store's save carries the read's use time along
+    cache->flushIndex();
+    EXPECT_EQ(lastUsedOnDisk(QStringLiteral("read")), stored + 5000);
 }
 
 TEST_F(TileDiskCacheTest, ANewTileIsServedFromMemoryUntilItsFileIsWritten)
