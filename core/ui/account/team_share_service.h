@@ -84,6 +84,10 @@ private:
     QCoro::Task<void> pushRoute(QString localId, MapRoute route);
     QCoro::Task<void> ensureWaypointsShared(MapRoute route);
     QCoro::Task<void> deleteRemote(bool route, QString cloudId, QString orgId);
+    QCoro::Task<void> handleRemoved(bool route, QString id);
+    // Linked items of the team that the pull did not see and that no change of ours is waiting for.
+    QStringList goneElsewhere(const ShareMetaTable &table, const QString &orgId, const QSet<QString> &seen,
+                              const QSet<QString> &dirty, OutboxKind upsert) const;
     QCoro::Task<void> clearTeamArtifacts();
     QCoro::Task<void> flushOutbox();
     QCoro::Task<void> pull();
