@@ -633,10 +633,26 @@ QCoro::Task<void> TeamShareService::runPass()
     co_await pushDirty();
 }
 
+void TeamShareService::markChangedWhileUnshared(ShareMetaTable &table, const QString &localId)
+{
+    ensureLoaded();
+    ShareMeta *meta = findMeta(table, localId);
+    if (!meta)
+        return;  // unlinked items are sent by the first pass that can share
+    // Unlinked from every team, so that the first pass that can share marks it changed.
+    meta->orgId.clear();
+    meta->updatedAt = m_clock.nowUtc();
+    storeMetas();
+}
+
 QCoro::Task<void> TeamShareService::handleAnnotationPersisted(MapAnnotation point)
 {
-    if (!canShare() || isTeammatesPoint(point.id))
+    if (isTeammatesPoint(point.id))
         co_return;
+    if (!canShare()) {
+        markChangedWhileUnshared(m_metas.annotations, point.id);
+        co_return;
+    }
     ensureLoaded();
     ensureMeta(m_metas.annotations, point.id).updatedAt = m_clock.nowUtc();
     m_dirtyAnnotationIds.insert(point.id);
@@ -648,8 +664,12 @@ QCoro::Task<void> TeamShareService::handleAnnotationPersisted(MapAnnotation poin
 
 QCoro::Task<void> TeamShareService::handleRoutePersisted(MapRoute route)
 {
-    if (!canShare() || isTeammatesRoute(route.id))
+    if (isTeammatesRoute(route.id))
         co_return;
+    if (!canShare()) {
+        markChangedWhileUnshared(m_metas.routes, route.id);
+        co_return;
+    }
     QPointer<TeamShareService> self(this);
     ensureLoaded();
     auto points = ensureWaypointsShared(route);

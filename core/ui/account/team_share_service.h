@@ -78,6 +78,8 @@ private:
     ShareMeta &ensureMeta(ShareMetaTable &table, const QString &localId);
     ShareMeta newMeta() const;
     void enqueue(OutboxOp op);
+    // A linked own item changed while nothing can be shared.
+    void markChangedWhileUnshared(ShareMetaTable &table, const QString &localId);
     bool isMine(const QString &localId, const ShareMeta &meta) const;
 
     QCoro::Task<void> pushAnnotation(QString localId, MapAnnotation point);

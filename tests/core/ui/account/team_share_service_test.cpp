@@ -299,6 +299,25 @@ TEST_F(TeamShareTest, SignedOutOrWithoutATeamTeammatesItemsGo)
     EXPECT_TRUE(bob->pointIds().isEmpty());
 }
 
+TEST_F(TeamShareTest, AChangeMadeWhileSignedOutIsSentAfterTheNextSignIn)
+{
+    const MapAnnotation a = ann->mark(1, 1, QStringLiteral("Old"));
+    ASSERT_TRUE(backendHolds(team, 1));
+    ASSERT_TRUE(qf::test::runVoidTask(ann->auth.signOut()));
+    ann->refreshTeams();
+    ann->sync();
+    ann->points.selectAndShowSheet(*ann->point(a.id));
+    ann->points.updateSelectedTitle(QStringLiteral("New"));
+    settleSends();
+
+    clock.advance(1000);
+    ann->signIn(kAnn);
+    ann->sync();
+    EXPECT_EQ(ann->point(a.id)->title, QStringLiteral("New"));
+    ASSERT_EQ(remotePoints().size(), 1);
+    EXPECT_EQ(remotePoints().toArray()[0][u"title"].toString(), QStringLiteral("New"));
+}
+
 TEST_F(TeamShareTest, UnreadableStoredStateIsDroppedWithItsKey)
 {
     const struct {
