@@ -269,13 +269,13 @@ void AccountSettingsSection::rebuild()
         });
         addRow(m_l10n.accountJoinTeamTitle(), accounticons::addGroup(), "accountRedeem", [self] {
             if (self)
-                self->redeemSignedOut();
+                self->redeem(true);
         });
     } else {
         if (!m_account.orgId()) {
             addRow(m_l10n.accountJoinTeamTitle(), accounticons::addGroup(), "accountRedeem", [self] {
                 if (self)
-                    self->redeemSignedIn();
+                    self->redeem(false);
             });
         }
         addRow(m_l10n.accountSignOutLabel(), accounticons::logOut(), "accountSignOut", [self] {
@@ -301,7 +301,7 @@ QCoro::Task<void> AccountSettingsSection::signIn()
     co_await std::move(dialog);
 }
 
-QCoro::Task<void> AccountSettingsSection::redeemSignedOut()
+QCoro::Task<void> AccountSettingsSection::redeem(bool signInFirst)
 {
     QPointer<AccountSettingsSection> self(this);
     auto ask = showAppInputDialog(this, m_l10n.accountJoinTeamTitle(), m_l10n.accountInviteCodeHint(),
@@ -309,28 +309,14 @@ QCoro::Task<void> AccountSettingsSection::redeemSignedOut()
     const std::optional<QString> code = co_await std::move(ask);
     if (!code || !self)
         co_return;
-    auto signedIn = ensureAccountSignedIn(this, m_account, m_l10n);
-    const bool ok = co_await std::move(signedIn);
-    if (!ok || !self)
-        co_return;
-    if (m_account.orgId())
-        co_return;  // already in a team: the code is kept for later
-    auto redeem = m_account.redeemInvite(*code);
-    co_await std::move(redeem);
-    if (self)
-        showAccountErrorToast(this, m_account, m_l10n);
-}
-
-QCoro::Task<void> AccountSettingsSection::redeemSignedIn()
-{
-    QPointer<AccountSettingsSection> self(this);
-    auto ask = showAppInputDialog(this, m_l10n.accountJoinTeamTitle(), m_l10n.accountInviteCodeHint(),
-                                  m_l10n.accountCancel(), m_l10n.accountRedeem());
-    const std::optional<QString> code = co_await std::move(ask);
-    if (!code || !self)
-        co_return;
-    auto redeem = m_account.redeemInvite(*code);
-    co_await std::move(redeem);
+    if (signInFirst) {
+        auto signedIn = ensureAccountSignedIn(this, m_account, m_l10n);
+        const bool ok = co_await std::move(signedIn);
+        if (!ok || !self || m_account.orgId())
+            co_return;  // not signed in, or already in a team
+    }
+    auto redeeming = m_account.redeemInvite(*code);
+    co_await std::move(redeeming);
     if (self)
         showAccountErrorToast(this, m_account, m_l10n);
 }

@@ -30,8 +30,8 @@ public:
 private:
     void rebuild();
     QCoro::Task<void> signIn();
-    QCoro::Task<void> redeemSignedOut();
-    QCoro::Task<void> redeemSignedIn();
+    // Asks for the code; signed out, a sign-in comes first.
+    QCoro::Task<void> redeem(bool signInFirst);
     QCoro::Task<void> signOut();
 
     AccountViewModel &m_account;

@@ -415,6 +415,22 @@ QCoro::Task<void> TeamShareService::flushOutbox()
     storeOutbox();
 }
 
+QStringList TeamShareService::goneElsewhere(const ShareMetaTable &table, const QString &orgId, const QSet<QString> &seen,
+                                           const QSet<QString> &dirty, OutboxKind upsert) const
+{
+    QStringList gone;
+    for (const auto &entry : table) {
+        const ShareMeta &meta = entry.second;
+        if (meta.orgId != orgId || seen.contains(meta.cloudId) || dirty.contains(entry.first))
+            continue;
+        const bool queued = std::any_of(m_outbox.cbegin(), m_outbox.cend(),
+                                        [&](const OutboxOp &o) { return o.kind == upsert && o.cloudId == meta.cloudId; });
+        if (!queued)
+            gone << entry.first;
+    }
+    return gone;
+}
+
 QCoro::Task<void> TeamShareService::pull()
 {
     const auto org = currentOrg();
@@ -460,18 +476,9 @@ QCoro::Task<void> TeamShareService::pull()
         putMeta(m_metas.annotations, localId, std::move(linked));
         pointIds.insert(remote.id, localId);
     }
-    QStringList gonePoints;
-    for (const auto &[id, meta] : m_metas.annotations) {
-        const QString cloudId = meta.cloudId;
-        if (meta.orgId != *org || seen.contains(cloudId) || m_dirtyAnnotationIds.contains(id))
-            continue;
-        const bool queued = std::any_of(m_outbox.cbegin(), m_outbox.cend(), [&](const OutboxOp &o) {
-            return o.kind == OutboxKind::upsertAnnotation && o.cloudId == cloudId;
-        });
-        if (!queued)
-            gonePoints << id;
-    }
-    for (const QString &id : std::as_const(gonePoints)) {
+    const QStringList gonePoints = goneElsewhere(m_metas.annotations, *org, seen, m_dirtyAnnotationIds,
+                                                 OutboxKind::upsertAnnotation);
+    for (const QString &id : gonePoints) {
         takeMeta(m_metas.annotations, id);
         auto removal = m_points->removeExternal(id);
         co_await std::move(removal);
@@ -513,18 +520,8 @@ QCoro::Task<void> TeamShareService::pull()
         putMeta(m_metas.routes, localId, std::move(linked));
         routeIds.insert(remote.id, localId);
     }
-    QStringList goneRoutes;
-    for (const auto &[id, meta] : m_metas.routes) {
-        const QString cloudId = meta.cloudId;
-        if (meta.orgId != *org || seenRoutes.contains(cloudId) || m_dirtyRouteIds.contains(id))
-            continue;
-        const bool queued = std::any_of(m_outbox.cbegin(), m_outbox.cend(), [&](const OutboxOp &o) {
-            return o.kind == OutboxKind::upsertRoute && o.cloudId == cloudId;
-        });
-        if (!queued)
-            goneRoutes << id;
-    }
-    for (const QString &id : std::as_const(goneRoutes)) {
+    const QStringList goneRoutes = goneElsewhere(m_metas.routes, *org, seenRoutes, m_dirtyRouteIds, OutboxKind::upsertRoute);
+    for (const QString &id : goneRoutes) {
         takeMeta(m_metas.routes, id);
         m_routes->removeExternal(id);
     }
@@ -636,10 +633,26 @@ QCoro::Task<void> TeamShareService::runPass()
     co_await pushDirty();
 }
 
+void TeamShareService::markChangedWhileUnshared(ShareMetaTable &table, const QString &localId)
+{
+    ensureLoaded();
+    ShareMeta *meta = findMeta(table, localId);
+    if (!meta)
+        return;  // unlinked items are sent by the first pass that can share
+    // Unlinked from every team, so that the first pass that can share marks it changed.
+    meta->orgId.clear();
+    meta->updatedAt = m_clock.nowUtc();
+    storeMetas();
+}
+
 QCoro::Task<void> TeamShareService::handleAnnotationPersisted(MapAnnotation point)
 {
-    if (!canShare() || isTeammatesPoint(point.id))
+    if (isTeammatesPoint(point.id))
         co_return;
+    if (!canShare()) {
+        markChangedWhileUnshared(m_metas.annotations, point.id);
+        co_return;
+    }
     ensureLoaded();
     ensureMeta(m_metas.annotations, point.id).updatedAt = m_clock.nowUtc();
     m_dirtyAnnotationIds.insert(point.id);
@@ -651,8 +664,12 @@ QCoro::Task<void> TeamShareService::handleAnnotationPersisted(MapAnnotation poin
 
 QCoro::Task<void> TeamShareService::handleRoutePersisted(MapRoute route)
 {
-    if (!canShare() || isTeammatesRoute(route.id))
+    if (isTeammatesRoute(route.id))
         co_return;
+    if (!canShare()) {
+        markChangedWhileUnshared(m_metas.routes, route.id);
+        co_return;
+    }
     QPointer<TeamShareService> self(this);
     ensureLoaded();
     auto points = ensureWaypointsShared(route);
@@ -694,11 +711,23 @@ QCoro::Task<void> TeamShareService::handleAnnotationRelocated(QString oldId, Map
 
 QCoro::Task<void> TeamShareService::handleAnnotationRemoved(QString id)
 {
+    auto removal = handleRemoved(false, std::move(id));
+    co_await std::move(removal);
+}
+
+QCoro::Task<void> TeamShareService::handleRouteRemoved(QString id)
+{
+    auto removal = handleRemoved(true, std::move(id));
+    co_await std::move(removal);
+}
+
+QCoro::Task<void> TeamShareService::handleRemoved(bool route, QString id)
+{
     ensureLoaded();
-    m_dirtyAnnotationIds.remove(id);
-    const std::optional<ShareMeta> meta = takeMeta(m_metas.annotations, id);
+    (route ? m_dirtyRouteIds : m_dirtyAnnotationIds).remove(id);
+    const std::optional<ShareMeta> meta = takeMeta(route ? m_metas.routes : m_metas.annotations, id);
     storeMetas();
-    if (!meta || isTeammatesPoint(id))
+    if (!meta || (route ? isTeammatesRoute(id) : isTeammatesPoint(id)))
         co_return;  // a teammate's copy comes back with the next pull
     QPointer<TeamShareService> self(this);
     auto renewal = m_auth.validIdToken();
@@ -711,33 +740,7 @@ QCoro::Task<void> TeamShareService::handleAnnotationRemoved(QString id)
             teams << m.orgId;
     }
     for (const QString &team : std::as_const(teams)) {
-        auto removal = deleteRemote(false, meta->cloudId, team);
-        co_await std::move(removal);
-        if (!self)
-            co_return;
-    }
-}
-
-QCoro::Task<void> TeamShareService::handleRouteRemoved(QString id)
-{
-    ensureLoaded();
-    m_dirtyRouteIds.remove(id);
-    const std::optional<ShareMeta> meta = takeMeta(m_metas.routes, id);
-    storeMetas();
-    if (!meta || isTeammatesRoute(id))
-        co_return;
-    QPointer<TeamShareService> self(this);
-    auto renewal = m_auth.validIdToken();
-    co_await std::move(renewal);
-    if (!self || !isMine(id, *meta))
-        co_return;
-    QStringList teams{meta->orgId};
-    for (const Membership &m : m_memberships.memberships()) {
-        if (!teams.contains(m.orgId))
-            teams << m.orgId;
-    }
-    for (const QString &team : std::as_const(teams)) {
-        auto removal = deleteRemote(true, meta->cloudId, team);
+        auto removal = deleteRemote(route, meta->cloudId, team);
         co_await std::move(removal);
         if (!self)
             co_return;

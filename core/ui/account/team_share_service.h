@@ -78,12 +78,18 @@ private:
     ShareMeta &ensureMeta(ShareMetaTable &table, const QString &localId);
     ShareMeta newMeta() const;
     void enqueue(OutboxOp op);
+    // A linked own item changed while nothing can be shared.
+    void markChangedWhileUnshared(ShareMetaTable &table, const QString &localId);
     bool isMine(const QString &localId, const ShareMeta &meta) const;
 
     QCoro::Task<void> pushAnnotation(QString localId, MapAnnotation point);
     QCoro::Task<void> pushRoute(QString localId, MapRoute route);
     QCoro::Task<void> ensureWaypointsShared(MapRoute route);
     QCoro::Task<void> deleteRemote(bool route, QString cloudId, QString orgId);
+    QCoro::Task<void> handleRemoved(bool route, QString id);
+    // Linked items of the team that the pull did not see and that no change of ours is waiting for.
+    QStringList goneElsewhere(const ShareMetaTable &table, const QString &orgId, const QSet<QString> &seen,
+                              const QSet<QString> &dirty, OutboxKind upsert) const;
     QCoro::Task<void> clearTeamArtifacts();
     QCoro::Task<void> flushOutbox();
     QCoro::Task<void> pull();

@@ -227,8 +227,8 @@ TEST_F(SectionsTest, AnOwnersInviteShowsTheCodeAndSharesItThroughTheClipboard)
     ASSERT_TRUE(waitUntil([&] { return find<QLabel>("inviteCode") != nullptr; }));
     const QString code = find<QLabel>("inviteCode")->text();
     EXPECT_EQ(code.size(), 8);
-    grab(QStringLiteral("invite-code"));
     ASSERT_TRUE(press("inviteShare"));
+    grab(QStringLiteral("invite-code"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), l10n->accountInviteCreated(code));
     EXPECT_TRUE(find("inviteCodeDialog"));  // sharing keeps it open
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/account/team_share_service.h"
 
+#include "core/data/services/sharing/team_events_service.h"
 #include "tests/core/data/services/sharing/team_profile.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,36 @@ TEST_F(TeamShareTest, OwnChangesAreSentAtOnceAndTeammatesPullThem)
               (QStringList{pointId, QStringLiteral("team:") + ann->meta(wreck.id)->cloudId}));
     // Three saves, then the route with both its points first; nothing comes from Bob.
     EXPECT_EQ(requests("PUT"), 7);
+}
+
+TEST_F(TeamShareTest, ATeammateSeesAChangeTwoSecondsLaterAndTheAuthorDoesNotSyncOnItsOwn)
+{
+    const auto events = [&](Profile &p, int *syncs) {
+        qf::TeamEventsService::Settings s{fakes.realtimeHost(),
+                                          QUrl(QStringLiteral("ws://%1/event/realtime").arg(fakes.realtimeHost()))};
+        auto e = std::make_unique<qf::TeamEventsService>(s, p.auth, p.deviceIds, p.memberships, clock);
+        e->onShareSync = [&p, syncs] {
+            ++*syncs;
+            return p.share.sync();
+        };
+        EXPECT_TRUE(qf::test::runVoidTask(e->refresh()));
+        return e;
+    };
+    int annSyncs = 0, bobSyncs = 0;
+    auto annEvents = events(*ann, &annSyncs);
+    auto bobEvents = events(*bob, &bobSyncs);
+    ASSERT_TRUE(waitUntil([&] { return fakes.realtimeSubscriptions() == 2; }));
+
+    const MapAnnotation reef = ann->mark(12.5, -70.25, QStringLiteral("Reef"));
+    ASSERT_TRUE(backendHolds(team, 1));
+    settleSends(100);  // the event reaches both sockets
+    const QString id = QStringLiteral("team:") + ann->meta(reef.id)->cloudId;
+    clock.advance(qf::TeamEventsService::kBurstMs - 1);
+    EXPECT_FALSE(bob->point(id));
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return bob->point(id) != nullptr; }));
+    EXPECT_EQ(bobSyncs, 1);
+    EXPECT_EQ(annSyncs, 0);
 }
 
 TEST_F(TeamShareTest, RouteTitles)
@@ -297,6 +328,25 @@ TEST_F(TeamShareTest, SignedOutOrWithoutATeamTeammatesItemsGo)
     EXPECT_FALSE(bob->share.canShare());
     bob->sync();
     EXPECT_TRUE(bob->pointIds().isEmpty());
+}
+
+TEST_F(TeamShareTest, AChangeMadeWhileSignedOutIsSentAfterTheNextSignIn)
+{
+    const MapAnnotation a = ann->mark(1, 1, QStringLiteral("Old"));
+    ASSERT_TRUE(backendHolds(team, 1));
+    ASSERT_TRUE(qf::test::runVoidTask(ann->auth.signOut()));
+    ann->refreshTeams();
+    ann->sync();
+    ann->points.selectAndShowSheet(*ann->point(a.id));
+    ann->points.updateSelectedTitle(QStringLiteral("New"));
+    settleSends();
+
+    clock.advance(1000);
+    ann->signIn(kAnn);
+    ann->sync();
+    EXPECT_EQ(ann->point(a.id)->title, QStringLiteral("New"));
+    ASSERT_EQ(remotePoints().size(), 1);
+    EXPECT_EQ(remotePoints().toArray()[0][u"title"].toString(), QStringLiteral("New"));
 }
 
 TEST_F(TeamShareTest, UnreadableStoredStateIsDroppedWithItsKey)
