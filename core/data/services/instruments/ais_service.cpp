@@ -55,17 +55,24 @@ void setInteger(Span &span, const QString &key, const std::optional<std::int64_t
 }  // namespace
 
 AisService::AisService(std::function<NmeaLinkStatus()> currentStatus, Clock &clock, QObject *parent)
-    : QObject(parent), m_currentStatus(std::move(currentStatus)), m_clock(clock), m_parser(clock)
+    : AisService(std::move(currentStatus), clock, Timing{}, parent)
+{
+}
+
+AisService::AisService(std::function<NmeaLinkStatus()> currentStatus, Clock &clock, Timing timing, QObject *parent)
+    : QObject(parent), m_currentStatus(std::move(currentStatus)), m_clock(clock), m_timing(timing), m_parser(clock)
 {
     m_expiryTimer = m_clock.createTimer();
     m_expiryTimer->setSingleShot(false);
     connect(m_expiryTimer.get(), &ClockTimer::timeout, this, &AisService::removeStaleVessels);
-    m_expiryTimer->start(kExpiryPeriodMs);
+    m_expiryTimer->start(m_timing.expiryPeriodMs);
     emitState(AisState{}.copyWith({.status = m_currentStatus ? m_currentStatus() : NmeaLinkStatus::disconnected}));
 }
 
-AisService::AisService(NmeaInstrumentHub &hub, Clock &clock, QObject *parent)
-    : AisService([h = &hub] { return h->status(); }, clock, parent)
+AisService::AisService(NmeaInstrumentHub &hub, Clock &clock, QObject *parent) : AisService(hub, clock, Timing{}, parent) {}
+
+AisService::AisService(NmeaInstrumentHub &hub, Clock &clock, Timing timing, QObject *parent)
+    : AisService([h = &hub] { return h->status(); }, clock, timing, parent)
 {
     m_subscriptions = {
         connect(&hub, &NmeaInstrumentHub::taggedLines, this,
@@ -119,7 +126,7 @@ void AisService::handleLinkStatus(NmeaLinkStatus status)
         m_snapshotTimer = m_clock.createTimer();
         m_snapshotTimer->setSingleShot(false);
         connect(m_snapshotTimer.get(), &ClockTimer::timeout, this, &AisService::emitSnapshot);
-        m_snapshotTimer->start(kSnapshotPeriodMs);
+        m_snapshotTimer->start(m_timing.snapshotPeriodMs);
         instantSpan(QStringLiteral("ais_connection_success"));
         emitState(m_state.copyWith({.status = NmeaLinkStatus::connected}));
         return;
@@ -146,19 +153,29 @@ void AisService::handleLinkStatus(NmeaLinkStatus status)
 void AisService::emitState(AisState state)
 {
     m_state = std::move(state);
-    if (m_disposed)
+    if (m_disposed || m_deliveryPending)
         return;
-    // Delivered from the event loop: listeners see states after the event that made them.
+    // Delivered from the event loop, after the event that made it. Changes made before the
+    // delivery runs (a chunk of many reports) go out as one state: the newest.
+    m_deliveryPending = true;
     QMetaObject::invokeMethod(
-        this, [this, s = m_state] { if (!m_disposed) Q_EMIT stateChanged(s); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            m_deliveryPending = false;
+            if (!m_disposed)
+                Q_EMIT stateChanged(m_state);
+        },
+        Qt::QueuedConnection);
 }
 
 void AisService::removeStaleVessels()
 {
     const qint64 now = m_clock.nowEpochMs();
     int removed = 0;
+    const qint64 staleAfter = m_timing.staleAfterMs;
     VesselTable table = m_state.vessels.removedIf(
-        [now](const VesselData &v) { return now - v.lastUpdated.toMSecsSinceEpoch() > kStaleAfterMs; }, &removed);
+        [now, staleAfter](const VesselData &v) { return now - v.lastUpdated.toMSecsSinceEpoch() > staleAfter; },
+        &removed);
     if (removed == 0)
         return;
     emitState(m_state.copyWith({.vessels = std::move(table)}));

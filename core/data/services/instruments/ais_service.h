@@ -41,8 +41,10 @@ struct AisState {
 // decoded and merged into the vessel's record; the own ship's transponder report (VDO) removes
 // it; vessels silent for more than 600 s go at the next 60 s sweep; a disconnected link clears
 // the table. Each change is a new AisState, made current at once (state()) and delivered on
-// stateChanged from the event loop, after the code that caused it has returned; a listener that
-// connects later hears only later states. Changes cost O(log n) in the table size.
+// stateChanged from the event loop, after the code that caused it has returned; changes made
+// before a delivery runs go out together as the newest state, so a busy feed costs one
+// delivery per event-loop turn. A listener that connects later hears only later states.
+// Changes cost a bounded path of the table, whatever its size.
 //
 // Telemetry: "ais_connection_success", "ais_disconnected", "ais_connection_failed", and every
 // 300 s while connected an "ais_snapshot" span with up to 100 "ais_vessel_position" spans.
@@ -54,12 +56,20 @@ public:
     static constexpr qint64 kSnapshotPeriodMs = 300'000;
     static constexpr int kSnapshotVesselLimit = 100;
 
+    struct Timing {
+        qint64 expiryPeriodMs = kExpiryPeriodMs;
+        qint64 staleAfterMs = kStaleAfterMs;  // strictly older vessels go at a sweep
+        qint64 snapshotPeriodMs = kSnapshotPeriodMs;
+    };
+
     // currentStatus answers the hub's aggregate link status; the first state carries it.
     // The clock outlives the service.
     AisService(std::function<NmeaLinkStatus()> currentStatus, Clock &clock, QObject *parent = nullptr);
+    AisService(std::function<NmeaLinkStatus()> currentStatus, Clock &clock, Timing timing, QObject *parent = nullptr);
     // Also follows the hub: its lines (with their source, so fragments of two links never mix)
     // and its aggregate status.
     AisService(NmeaInstrumentHub &hub, Clock &clock, QObject *parent = nullptr);
+    AisService(NmeaInstrumentHub &hub, Clock &clock, Timing timing, QObject *parent = nullptr);
     ~AisService() override;
 
     const AisState &state() const { return m_state; }
@@ -82,11 +92,13 @@ private:
 
     std::function<NmeaLinkStatus()> m_currentStatus;
     Clock &m_clock;
+    Timing m_timing;
     AisParser m_parser;
     AisState m_state;
     std::unique_ptr<ClockTimer> m_expiryTimer;
     std::unique_ptr<ClockTimer> m_snapshotTimer;
     QList<QMetaObject::Connection> m_subscriptions;
+    bool m_deliveryPending = false;
     bool m_disposed = false;
 };
 

@@ -350,7 +350,9 @@ QCoro::Task<void> InstrumentsViewModel::syncDeviceLocationBinding()
         } else {
             auto start = m_location.startDeviceUpdates();
             co_await std::move(start);
-            if (life.expired())
+            // A source that provides position may have come while permission was asked for;
+            // its own binding run has stopped the device updates then.
+            if (life.expired() || hasInstrumentPositionSource())
                 co_return;
             m_deviceFixes.cancel();
             OwnShipPositionSource *fusion = m_ownShip.get();

@@ -37,14 +37,25 @@ LatLon antennaToCcrp(double heading, double lat, double lon, double starboardMet
 
 OwnShipPositionSource::OwnShipPositionSource(NmeaInstrumentHub *hub, MatrixFn matrix, SourcesFn sources, Clock &clock,
                                              QObject *parent)
-    : QObject(parent), m_matrix(std::move(matrix)), m_sources(std::move(sources)), m_clock(clock), m_ais(clock)
+    : OwnShipPositionSource(hub, std::move(matrix), std::move(sources), clock, Timing{}, parent)
+{
+}
+
+OwnShipPositionSource::OwnShipPositionSource(NmeaInstrumentHub *hub, MatrixFn matrix, SourcesFn sources, Clock &clock,
+                                             Timing timing, QObject *parent)
+    : QObject(parent),
+      m_matrix(std::move(matrix)),
+      m_sources(std::move(sources)),
+      m_clock(clock),
+      m_timing(timing),
+      m_ais(clock)
 {
     if (hub)
         m_lineSubscription = connect(hub, &NmeaInstrumentHub::taggedLines, this, &OwnShipPositionSource::ingestLine);
     m_timer = m_clock.createTimer();
     m_timer->setSingleShot(false);
     connect(m_timer.get(), &ClockTimer::timeout, this, &OwnShipPositionSource::tick);
-    m_timer->start(kTickMs);
+    m_timer->start(m_timing.tickMs);
 }
 
 OwnShipPositionSource::~OwnShipPositionSource() { dispose(); }
@@ -71,7 +82,7 @@ OwnShipPositionSource::SourceState &OwnShipPositionSource::stateOf(const QString
 
 bool OwnShipPositionSource::isFresh(const std::optional<qint64> &at, qint64 now) const
 {
-    return at && now - *at <= kFreshMs;
+    return at && now - *at <= m_timing.freshMs;
 }
 
 void OwnShipPositionSource::ingestLine(const TaggedNmeaLine &tagged)

@@ -67,11 +67,18 @@ public:
     static constexpr qint64 kFreshMs = 8'000;
     static constexpr qint64 kTickMs = 1'000;
 
+    struct Timing {
+        qint64 freshMs = kFreshMs;  // a value this old (inclusive) still counts
+        qint64 tickMs = kTickMs;    // re-evaluation period
+    };
+
     using MatrixFn = std::function<NavFailoverMatrix()>;
     using SourcesFn = std::function<QList<NmeaSourceConfig>()>;
 
     // The clock outlives the fusion. With a hub, its tagged lines are followed.
     OwnShipPositionSource(NmeaInstrumentHub *hub, MatrixFn matrix, SourcesFn sources, Clock &clock,
+                          QObject *parent = nullptr);
+    OwnShipPositionSource(NmeaInstrumentHub *hub, MatrixFn matrix, SourcesFn sources, Clock &clock, Timing timing,
                           QObject *parent = nullptr);
     ~OwnShipPositionSource() override;
 
@@ -115,6 +122,7 @@ private:
     MatrixFn m_matrix;
     SourcesFn m_sources;
     Clock &m_clock;
+    Timing m_timing;
     GnssPositionParser m_gnss;
     AisParser m_ais;
     QMap<QString, SourceState> m_states;

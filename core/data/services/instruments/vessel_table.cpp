@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/instruments/vessel_table.h"
 
-#include <bit>
-#include <vector>
+#include <array>
 
 namespace qf {
 
 namespace detail {
 
-// A 16-way radix trie over 44-bit keys, four key bits per level, children and values packed by
-// a presence bitmap. Nodes are never changed once built: an update copies the path it walks,
-// at most 16 pointers a level, so records are held by pointer and never copied with a node.
+// A 16-way radix trie over 36-bit keys, four key bits per level, each node one allocation with
+// its slots inline. Nodes are never changed once built: an update copies the nine nodes of the
+// path it walks, so records are held by pointer and never copied with a node.
 template <typename Self, typename V>
 struct TrieNode {
     using Value = V;
-    std::uint64_t bitmap = 0;
-    std::vector<std::shared_ptr<const Self>> kids;  // inner levels
-    std::vector<V> values;                          // last level
+    std::uint16_t bitmap = 0;                          // slots in use
+    std::array<std::shared_ptr<const Self>, 16> kids;  // inner levels
+    std::array<V, 16> values{};                        // last level
 };
 
 struct VesselEntry {
@@ -36,17 +35,13 @@ using MmsiNode = detail::VesselTrieNode;
 using SeqNode = detail::VesselOrderNode;
 
 constexpr int kBits = 4;
-constexpr int kLevels = 11;
+constexpr int kLevels = 9;
 constexpr int kLastShift = 0;
+static_assert(qint64(1) << (kBits * kLevels) == VesselTable::kKeyLimit);
 
 constexpr int shiftOf(int level) { return (kLevels - 1 - level) * kBits; }
 constexpr unsigned slotOf(std::uint64_t key, int level) { return unsigned((key >> shiftOf(level)) & 15u); }
-
-template <typename N>
-int position(const N &node, unsigned slot)
-{
-    return std::popcount(node.bitmap & ((std::uint64_t(1) << slot) - 1));
-}
+constexpr std::uint16_t bitOf(unsigned slot) { return std::uint16_t(1u << slot); }
 
 template <typename N>
 const typename N::Value *find(const std::shared_ptr<const N> &root, std::uint64_t key)
@@ -54,12 +49,11 @@ const typename N::Value *find(const std::shared_ptr<const N> &root, std::uint64_
     const N *node = root.get();
     for (int level = 0; node; ++level) {
         const unsigned slot = slotOf(key, level);
-        if (!(node->bitmap & (std::uint64_t(1) << slot)))
+        if (!(node->bitmap & bitOf(slot)))
             return nullptr;
-        const int at = position(*node, slot);
         if (shiftOf(level) == kLastShift)
-            return &node->values[size_t(at)];
-        node = node->kids[size_t(at)].get();
+            return &node->values[slot];
+        node = node->kids[slot].get();
     }
     return nullptr;
 }
@@ -71,24 +65,14 @@ std::shared_ptr<const N> assign(const N *node, int level, std::uint64_t key, con
 {
     auto copy = node ? std::make_shared<N>(*node) : std::make_shared<N>();
     const unsigned slot = slotOf(key, level);
-    const std::uint64_t bit = std::uint64_t(1) << slot;
-    const int at = position(*copy, slot);
-    const bool present = copy->bitmap & bit;
+    const bool present = copy->bitmap & bitOf(slot);
     if (shiftOf(level) == kLastShift) {
         *replaced = present;
-        if (present)
-            copy->values[size_t(at)] = value;
-        else
-            copy->values.insert(copy->values.begin() + at, value);
+        copy->values[slot] = value;
     } else {
-        const N *child = present ? copy->kids[size_t(at)].get() : nullptr;
-        auto next = assign(child, level + 1, key, value, replaced);
-        if (present)
-            copy->kids[size_t(at)] = std::move(next);
-        else
-            copy->kids.insert(copy->kids.begin() + at, std::move(next));
+        copy->kids[slot] = assign(present ? copy->kids[slot].get() : nullptr, level + 1, key, value, replaced);
     }
-    copy->bitmap |= bit;
+    copy->bitmap |= bitOf(slot);
     return copy;
 }
 
@@ -97,26 +81,23 @@ template <typename N>
 std::shared_ptr<const N> erase(const std::shared_ptr<const N> &node, int level, std::uint64_t key, bool *erased)
 {
     const unsigned slot = slotOf(key, level);
-    const std::uint64_t bit = std::uint64_t(1) << slot;
-    if (!node || !(node->bitmap & bit))
+    if (!node || !(node->bitmap & bitOf(slot)))
         return node;
-    const int at = position(*node, slot);
     std::shared_ptr<const N> child;
     if (shiftOf(level) != kLastShift) {
-        child = erase(node->kids[size_t(at)], level + 1, key, erased);
+        child = erase(node->kids[slot], level + 1, key, erased);
         if (!*erased)
             return node;
     }
     *erased = true;
     auto copy = std::make_shared<N>(*node);
-    if (shiftOf(level) == kLastShift || !child) {
-        copy->bitmap &= ~bit;
-        if (shiftOf(level) == kLastShift)
-            copy->values.erase(copy->values.begin() + at);
-        else
-            copy->kids.erase(copy->kids.begin() + at);
+    if (shiftOf(level) == kLastShift) {
+        copy->values[slot] = {};
+        copy->bitmap &= std::uint16_t(~bitOf(slot));
     } else {
-        copy->kids[size_t(at)] = std::move(child);
+        copy->kids[slot] = std::move(child);
+        if (!copy->kids[slot])
+            copy->bitmap &= std::uint16_t(~bitOf(slot));
     }
     if (copy->bitmap == 0)
         return nullptr;
@@ -129,15 +110,16 @@ bool walk(const N *node, int level, F &&visit)
 {
     if (!node)
         return true;
-    if (shiftOf(level) == kLastShift) {
-        for (const auto &v : node->values)
-            if (!visit(v))
+    for (unsigned slot = 0; slot < 16; ++slot) {
+        if (!(node->bitmap & bitOf(slot)))
+            continue;
+        if (shiftOf(level) == kLastShift) {
+            if (!visit(node->values[slot]))
                 return false;
-        return true;
-    }
-    for (const auto &kid : node->kids)
-        if (!walk(kid.get(), level + 1, visit))
+        } else if (!walk(node->kids[slot].get(), level + 1, visit)) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -162,6 +144,8 @@ VesselTable VesselTable::inserted(const VesselData &vessel) const
         return *this;
     VesselTable t = *this;
     const VesselEntry *old = find(m_byMmsi, keyOf(vessel.mmsi));
+    if (!old && t.m_nextSeq == std::uint64_t(kKeyLimit))
+        t = t.renumbered();
     const std::uint64_t seq = old ? old->seq : t.m_nextSeq++;
     bool replaced = false;
     t.m_byMmsi = assign(m_byMmsi.get(), 0, keyOf(vessel.mmsi),
@@ -171,6 +155,16 @@ VesselTable VesselTable::inserted(const VesselData &vessel) const
         t.m_bySeq = assign(m_bySeq.get(), 0, seq, vessel.mmsi, &unused);
         ++t.m_size;
     }
+    return t;
+}
+
+VesselTable VesselTable::renumbered() const
+{
+    VesselTable t;
+    forEach([&](const VesselData &v) {
+        t = t.inserted(v);
+        return true;
+    });
     return t;
 }
 

@@ -20,13 +20,13 @@ struct VesselOrderNode;
 // The AIS vessel table: MMSI → VesselData, iterated in insertion order (a new MMSI goes to the
 // end, an updated one keeps its place). A persistent value: copying is O(1) and a change makes
 // a new table that shares every untouched part with the old one, so a table once handed out
-// never changes and a change costs a path of eleven small nodes
+// never changes and a change costs a path of nine small nodes
 // whatever the table holds. Not thread-safe to build
 // on two threads at once; finished tables may be read anywhere.
 class VesselTable {
 public:
     // MMSIs from 0 up to (not including) this are kept; others are not stored. AIS sends 30 bits.
-    static constexpr qint64 kKeyLimit = qint64(1) << 44;
+    static constexpr qint64 kKeyLimit = qint64(1) << 36;
 
     VesselTable();
 
@@ -53,6 +53,9 @@ public:
     friend bool operator==(const VesselTable &a, const VesselTable &b);
 
 private:
+    // The same records in the same order under fresh sequence numbers, from 0.
+    VesselTable renumbered() const;
+
     std::shared_ptr<const detail::VesselTrieNode> m_byMmsi;  // MMSI → (sequence number, record)
     std::shared_ptr<const detail::VesselOrderNode> m_bySeq;  // sequence number → MMSI
     std::uint64_t m_nextSeq = 0;

@@ -75,9 +75,11 @@ TEST_F(AisServiceTest, FirstStateCarriesTheHubStatusAndArrivesLater)
     service->handleLine(positionReport(1));
     EXPECT_EQ(service->state().vessels.size(), 1);  // current at once
     EXPECT_TRUE(delivered.isEmpty());               // heard from the event loop
+    // What changed before the delivery ran goes out once, as the newest state.
     const auto states = deliveredNow();
-    ASSERT_EQ(states.size(), 2);  // the initial state, then the report's
-    EXPECT_TRUE(states[0].vessels.isEmpty());
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(states[0].status, NmeaLinkStatus::connecting);
+    EXPECT_EQ(states[0].vessels.size(), 1);
 }
 
 TEST_F(AisServiceTest, ReportsMergeIntoTheVesselsRecordAndKeepTheirPlace)
@@ -87,6 +89,9 @@ TEST_F(AisServiceTest, ReportsMergeIntoTheVesselsRecordAndKeepTheirPlace)
     service->handleLine(positionReport(222, 46, 8));
     service->handleLine(staticReport(111, "SEA LARK"));
     service->handleLine(QStringLiteral("$GPRMC,garbage"));
+    deliveredNow();
+    service->handleLine(QStringLiteral("$GPRMC,garbage"));
+    EXPECT_TRUE(deliveredNow().isEmpty());  // a line that changes nothing delivers nothing
     const VesselTable &t = service->state().vessels;
     EXPECT_EQ(t.mmsis(), (QList<qint64>{111, 222}));
     const VesselData *v = t.value(111);
@@ -94,7 +99,6 @@ TEST_F(AisServiceTest, ReportsMergeIntoTheVesselsRecordAndKeepTheirPlace)
     EXPECT_EQ(v->name, QStringLiteral("SEA LARK"));
     EXPECT_NEAR(v->lat, 45, 1e-9);  // the static report kept the position
     EXPECT_EQ(v->length, 295.0);
-    EXPECT_EQ(deliveredNow().size(), 3);  // the garbage line changed nothing
 }
 
 TEST_F(AisServiceTest, OwnShipReportRemovesItsVesselOnly)
@@ -106,22 +110,26 @@ TEST_F(AisServiceTest, OwnShipReportRemovesItsVesselOnly)
     EXPECT_TRUE(deliveredNow().isEmpty());
     service->handleLine(ownShipReport(111));
     EXPECT_EQ(service->state().vessels.mmsis(), QList<qint64>{222});
-    EXPECT_EQ(deliveredNow().size(), 1);
+    const auto states = deliveredNow();
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(states[0].vessels.mmsis(), QList<qint64>{222});
 }
 
 // Every delivered state is a snapshot: later reports never change a table handed out before.
 TEST_F(AisServiceTest, DeliveredTablesNeverChangeAfterwards)
 {
+    deliveredNow();
     service->handleLine(positionReport(111, 45, 7));
+    QList<AisState> states = deliveredNow();
     service->handleLine(positionReport(111, 50, 9));
+    states += deliveredNow();
     service->handleLine(positionReport(222, 1, 1));
-    const auto states = deliveredNow();
-    ASSERT_EQ(states.size(), 4);
-    EXPECT_TRUE(states[0].vessels.isEmpty());
-    EXPECT_NEAR(states[1].vessels.value(111)->lat, 45, 1e-9);
-    EXPECT_NEAR(states[2].vessels.value(111)->lat, 50, 1e-9);
-    EXPECT_EQ(states[2].vessels.size(), 1);
-    EXPECT_EQ(states[3].vessels.size(), 2);
+    states += deliveredNow();
+    ASSERT_EQ(states.size(), 3);
+    EXPECT_NEAR(states[0].vessels.value(111)->lat, 45, 1e-9);
+    EXPECT_NEAR(states[1].vessels.value(111)->lat, 50, 1e-9);
+    EXPECT_EQ(states[1].vessels.size(), 1);
+    EXPECT_EQ(states[2].vessels.size(), 2);
 }
 
 TEST_F(AisServiceTest, LinkStatusesSendSpansAndADisconnectClearsTheTable)
@@ -203,7 +211,7 @@ TEST(VesselTableTest, MatchesAPlainOrderedMapUnderRandomChanges)
     QList<qint64> order;
     QList<VesselTable> history;
     for (int step = 0; step < 20000; ++step) {
-        const qint64 mmsi = qint64(random() % 3000) * 7919 + (random() % 2 ? 0 : (qint64(1) << 40));
+        const qint64 mmsi = qint64(random() % 3000) * 7919 + (random() % 2 ? 0 : (qint64(1) << 34));
         if (random() % 4 == 0) {
             table = table.removed(mmsi);
             if (reference.erase(mmsi))
@@ -237,6 +245,11 @@ TEST(VesselTableTest, MatchesAPlainOrderedMapUnderRandomChanges)
         return true;
     });
     EXPECT_TRUE(VesselTable().removed(5).isEmpty());
+    VesselData outside;
+    outside.mmsi = VesselTable::kKeyLimit;
+    EXPECT_TRUE(VesselTable().inserted(outside).isEmpty());
+    outside.mmsi = -1;
+    EXPECT_TRUE(VesselTable().inserted(outside).isEmpty());
 }
 
 }  // namespace
