@@ -6,6 +6,8 @@
 #include "core/ui/settings/shared_team_account.h"
 #include "core/ui/widgets/settings_button.h"
 #include "core/ui/widgets/settings_switch.h"
+#include "core/ui/widgets/kit_text.h"
+#include "core/ui/widgets/wide_split_view.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -18,13 +20,11 @@ namespace qf {
 
 class AnnotationViewModel;
 class BreadcrumbDataService;
-class KitText;
 class MapViewModel;
 class OwnLocationService;
 class RouteViewModel;
 class SettingsButton;
 class SettingsSwitch;
-class WideSplitView;
 
 // The track length in the distance unit, as the track card and the section list write it:
 // "0 km" below 0.01, else 2 decimals below 10, 1 below 100 and none from 100 on.

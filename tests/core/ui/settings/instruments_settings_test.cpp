@@ -6,6 +6,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/ui/settings/instruments_settings_section.h"
 #include "core/ui/settings/instruments_source_card.h"
+#include "core/data/services/app/telemetry_service.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/settings_button.h"
@@ -58,12 +59,14 @@ protected:
     }
 
     void make(const QList<NmeaSourceConfig> &sources, int width = 600, const QString &locale = QStringLiteral("en"),
-              double scale = 1)
+              double scale = 1, std::unique_ptr<AisDiscoveryService> discovery = {})
     {
         InstrumentConfigStore::save(store, {sources, NavFailoverMatrix{}.ensureSources(sources)});
         InstrumentsViewModel::Options options;
         options.listSerialPorts = [this] { return serialPorts; };
-        vm = std::make_unique<InstrumentsViewModel>([] { return false; }, location, store, clock, std::move(options));
+        options.discovery = std::move(discovery);
+        vm = std::make_unique<InstrumentsViewModel>([this] { return experimental; }, location, store, clock,
+                                                    std::move(options));
         ASSERT_TRUE(waitUntil([this] { return vm->isLoaded(); }));
         open(width, locale, scale);
     }
@@ -113,6 +116,7 @@ protected:
     OwnLocationService location{platform, clock};
     MemoryKeyValueStore store;
     QStringList serialPorts;
+    bool experimental = false;
     std::unique_ptr<InstrumentsViewModel> vm;
     std::unique_ptr<QWidget> window;
     InstrumentsSettingsSection *section = nullptr;
@@ -332,6 +336,56 @@ TEST_F(InstrumentsSettingsTest, DraggingARowReordersItsListAndTheDeviceRowStaysL
     QTest::mouseRelease(again, Qt::LeftButton, {}, again->rowRect(1).center());
     settle();
     EXPECT_EQ(vm->matrix().positionOrder, after);
+}
+
+// A scan over loopback only: a simulator feed that sends positions is added and named in a
+// message; a cancelled scan says nothing.
+TEST_F(InstrumentsSettingsTest, AutoAddShowsWhatTheScanAddedAndACancelShowsNothing)
+{
+    QTcpServer feed;
+    ASSERT_TRUE(feed.listen(QHostAddress::LocalHost));
+    QObject::connect(&feed, &QTcpServer::newConnection, &feed, [&] {
+        while (QTcpSocket *s = feed.nextPendingConnection())
+            s->write("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
+    });
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    DiscoveryTables tables;
+    tables.simulators = {AisEndpoint{QStringLiteral("127.0.0.1"), feed.serverPort(), QStringLiteral("Sim GPS Primary"), {}, false},
+                         AisEndpoint{QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("Quiet"), {}, false}};
+    DiscoveryTimeouts quick;
+    quick.udpListenMs = quick.connectMs = quick.listenMs = 300;
+    experimental = true;
+    make({}, 600, QStringLiteral("en"), 1,
+         std::make_unique<AisDiscoveryService>(tables, [] { return std::optional<QString>(); }, quick));
+
+    auto message = [&]() -> QString {
+        auto *text = window->findChild<KitText *>(QStringLiteral("transientMessageText"));
+        return text ? text->text() : QString();
+    };
+    bool done = false;
+    auto scan = [&]() -> QCoro::Task<void> {
+        co_await section->onScan();
+        done = true;
+    };
+    startDetached(scan());
+    EXPECT_TRUE(section->addMenu()->canOpen() == false) << "no adding while a scan runs";
+    EXPECT_EQ(section->scanButton()->params().label, std::optional<QString>(QStringLiteral("Cancel Scan")));
+    EXPECT_TRUE(section->scanButton()->params().isDestructive);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    ASSERT_EQ(vm->sources().size(), 1);
+    EXPECT_EQ(message(), QStringLiteral("Added Sim GPS Primary"));
+
+    // A second scan, cancelled while it listens to the quiet one: nothing new, and no message.
+    for (QWidget *old : window->findChildren<QWidget *>(QStringLiteral("transientMessage")))
+        delete old;
+    done = false;
+    startDetached(scan());
+    ASSERT_TRUE(vm->isScanning());
+    QTest::mouseClick(section->scanButton(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    EXPECT_EQ(vm->sources().size(), 1);
+    EXPECT_TRUE(message().isEmpty()) << message().toStdString();
 }
 
 TEST_F(InstrumentsSettingsTest, LaysOutAtBothScalesNarrowAndWideAndInArabic)
