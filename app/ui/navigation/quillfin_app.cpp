@@ -2,6 +2,7 @@
 #include "app/ui/navigation/quillfin_app.h"
 
 #include "app/ui/info/app_info_screen.h"
+#include "app/ui/info/desktop_species_preview.h"
 #include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/sharing/desktop_gpx_intake.h"
 #include "core/data/services/tiles/tile_proxy_service.h"
@@ -45,6 +46,14 @@ QuillfinApp::QuillfinApp(QuillfinAppDeps deps, QWidget *parent) : QWidget(parent
         m_deps.sharing,
     }};
     params.makeAppInfoPage = [](QWidget *parent) -> QWidget * { return new desktop::AppInfoScreen(parent); };
+    params.makeSpeciesPreview = [this](FishId id, const QString &name, FishGuideScreen::ShowOnMap show,
+                                       QWidget *parent) -> QWidget * {
+        if (!m_home)
+            return nullptr;
+        MainNavigationState &s = m_home->state();
+        return SpeciesProductivityPreview::factory(s.mapViewModel(), &s.locationService(),
+                                                   DesktopSpeciesPreview::builder())(id, name, std::move(show), parent);
+    };
     if (MethodChannelRegistry *channels = m_deps.channels) {
         const QStringList arguments = m_deps.arguments;
         params.listenToGpx = [channels, arguments](std::function<void(const QString &)> onOpen) {

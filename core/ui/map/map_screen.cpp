@@ -82,7 +82,8 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
         case Element::datePicker: w = new DatePicker(context.mapViewModel, this); break;
         case Element::pointDetailsSheet:
             w = new PointDetailsSheet({context.mapViewModel, context.settingsViewModel, context.pointDetailsViewModel,
-                                       context.headsUpDisplayViewModel, context.makeWeatherService},
+                                       context.ownLocationService, context.headsUpDisplayViewModel,
+                                       context.makeWeatherService},
                                       this);
             break;
         case Element::routeBuilderBar:

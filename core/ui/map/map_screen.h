@@ -33,7 +33,7 @@ struct MapScreenContext {
     // Also where the layer picker finds the own position; none: no position is known.
     OwnLocationService *ownLocationService = nullptr;
     std::function<void()> openLocationSettings = {};  // none: the macOS privacy pane
-    // None: the point sheet shows no distance line.
+    // None: the point sheet makes its own over ownLocationService (none: no distance line).
     PointDetailsViewModel *pointDetailsViewModel = nullptr;
     // One per opened point sheet; none: the configured forecast hosts.
     std::function<std::unique_ptr<WeatherService>()> makeWeatherService = {};

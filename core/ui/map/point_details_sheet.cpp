@@ -3,6 +3,7 @@
 
 #include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/app/telemetry_service.h"
+#include "core/data/services/location/own_location_service.h"
 #include "core/data/services/sharing/share_service.h"
 #include "core/ui/map/annotation_view_model.h"
 #include "core/ui/map/heads_up_display_view_model.h"
@@ -336,6 +337,14 @@ PointDetailsSheet::PointDetailsSheet(PointDetailsSheetContext context, QWidget *
     : QWidget(stack), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("PointDetailsSheet"));
+    if (!m_context.pointDetails && m_context.location) {
+        m_ownDetails = std::make_unique<PointDetailsViewModel>();
+        OwnLocationService *location = m_context.location;
+        m_ownDetails->getPositionStream = [location] { return location->getPositionStream(); };
+        m_ownDetails->getCurrentPosition = [location] { return location->getCurrentPosition(); };
+        m_ownDetails->settingsViewModel = &m_context.settings;
+        m_context.pointDetails = m_ownDetails.get();
+    }
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     if (stack) {

@@ -19,6 +19,7 @@ class DismissibleBottomSheet;
 class EditableTitleField;
 class HeadsUpDisplayViewModel;
 class MapViewModel;
+class OwnLocationService;
 class PointDetailsViewModel;
 class SettingsViewModel;
 class SheetHeader;
@@ -26,8 +27,10 @@ class SheetHeader;
 struct PointDetailsSheetContext {
     MapViewModel &mapViewModel;  // and through it the marked-point and route view models
     SettingsViewModel &settings;
-    // None: the header shows "-" for the distance.
+    // None: one of the sheet's own over location when that is given; else the header shows "-"
+    // for the distance.
     PointDetailsViewModel *pointDetails = nullptr;
+    OwnLocationService *location = nullptr;
     // None: delete and navigate leave the display alone.
     HeadsUpDisplayViewModel *headsUpDisplay = nullptr;
     // One per opened sheet. None: the configured forecast hosts on the map view model's clock.
@@ -77,6 +80,7 @@ private:
     void followInput();
 
     PointDetailsSheetContext m_context;
+    std::unique_ptr<PointDetailsViewModel> m_ownDetails;
     QPointer<Content> m_content;
     std::vector<std::unique_ptr<ClockTimer>> m_pendingDeletes;
 };

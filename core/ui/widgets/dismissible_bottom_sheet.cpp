@@ -286,6 +286,9 @@ bool DismissibleBottomSheet::eventFilter(QObject *watched, QEvent *event)
         place();
     } else if (watched == m_header) {
         switch (event->type()) {
+        case QEvent::LayoutRequest:
+            m_behaviour->headerChanged();
+            break;
         case QEvent::MouseButtonPress: {
             auto *me = static_cast<QMouseEvent *>(event);
             if (me->button() == Qt::LeftButton) {

@@ -40,6 +40,21 @@ void SheetBehaviour::measure()
         m_measuredHeader = *h + kHeaderSlack;
 }
 
+void SheetBehaviour::headerChanged()
+{
+    if (!m_measuredHeader || !m_hooks.measureHeader)
+        return;
+    const auto h = m_hooks.measureHeader();
+    if (!h || !std::isfinite(*h) || *h < 0 || *h + kHeaderSlack == *m_measuredHeader)
+        return;
+    const double before = collapsedExtent();
+    m_measuredHeader = *h + kHeaderSlack;
+    const double after = collapsedExtent();
+    const bool resting = m_hooks.currentExtent && std::abs(m_hooks.currentExtent() - before) < 1e-6;
+    if (m_opened && !m_dismissing && m_attached && resting && after > kDismissExtent)
+        m_hooks.animate({after, 200, QEasingCurve::OutCubic}, [] {});
+}
+
 void SheetBehaviour::firstFrameShown()
 {
     if (m_hooks.isShown && !m_hooks.isShown())

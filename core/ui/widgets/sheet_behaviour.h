@@ -65,6 +65,9 @@ public:
     void extentChanged(double extent);
     // A tap outside the sheet, or dismissRequested turned true.
     void requestDismiss();
+    // The header asks for another height (new texts, fonts or scale): measured again, and an
+    // open sheet resting at the old collapsed extent moves to the new one.
+    void headerChanged();
     // The caller passed new parameters.
     void update(bool startInPreview, bool dismissRequested);
     // Every build: the view's bottom inset (the on-screen keyboard's height).

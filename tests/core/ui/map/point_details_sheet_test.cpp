@@ -21,6 +21,7 @@
 #include "tools/sample-upstream/marine_weather_answers.h"
 
 #include <QDir>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QUrlQuery>
 #include <QLabel>
@@ -435,6 +436,30 @@ TEST_F(PointDetailsSheetTest, FollowsTheReadersDirectionAndTheInterfaceScale)
                                 .arg(r.scale));
         points.clearSelection();
     }
+}
+
+TEST(PointDetailsSheetHeader, AnOpenSheetFollowsAHeaderThatGrowsAfterItWasMeasured)
+{
+    // Texts and fonts can arrive after the first frame (another catalogue, a fallback font):
+    // the collapsed sheet must still show the whole header, control bar included.
+    QWidget area;
+    area.resize(600, 800);
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QWidget(box);
+    header->setFixedHeight(100);
+    column->addWidget(header);
+    DismissibleBottomSheet::Params p;
+    p.header = box;
+    auto *sheet = new DismissibleBottomSheet(std::move(p), &area);
+    area.show();
+    ASSERT_TRUE(waitUntil([&] { return sheet->behaviour().isOpened(); }));
+    const double small = sheet->extent();
+    header->setFixedHeight(160);
+    ASSERT_TRUE(waitUntil([&] { return sheet->extent() > small + 0.05; }));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(sheet->extent() - sheet->behaviour().collapsedExtent()) < 1e-6; }));
+    EXPECT_GE(sheet->height(), 160 + 8);
 }
 
 }  // namespace
