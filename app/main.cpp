@@ -2,30 +2,28 @@
 #include "app/main.h"
 
 #include "app/data/services/desktop_share_sink.h"
+#include "app/desktop_updater.h"
+#include "app/ui/notices/store_recovered_notice.h"
+#include "core/data/services/sharing/share_service.h"
 #include "app/ui/map/desktop_map_container.h"
-#include "core/data/services/app/settings_view_model.h"
+#include "app/ui/navigation/quillfin_app.h"
+#include "core/data/services/app/review_service.h"
 #include "core/data/services/app/telemetry_service.h"
+#include "core/data/services/location/qt_location_platform.h"
+#include "core/data/services/sharing/auth_service.h"
+#include "core/data/services/sharing/backend_api_client.h"
 #include "core/data/services/tiles/tile_proxy_service.h"
-#include "core/l10n/localization_scope.h"
-#include "core/ui/map/annotation_view_model.h"
-#include "core/ui/map/disclaimer_view_model.h"
 #include "core/ui/map/map_container.h"
-#include "core/ui/map/map_screen.h"
-#include "core/ui/map/map_view_model.h"
-#include "core/ui/map/reticle_view_model.h"
-#include "core/ui/map/route_view_model.h"
 #include "core/utils/app_lifecycle.h"
 #include "core/utils/build_settings.h"
 #include "core/utils/clock.h"
+#include "core/utils/secure_store.h"
 #include "core/utils/sqlite_key_value_store.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QPointer>
-#include <QStackedLayout>
+#include <QLoggingCategory>
 #include <QSysInfo>
-#include <QWidget>
 
 #include <memory>
 
@@ -33,74 +31,51 @@ namespace qf::app {
 
 namespace {
 
-// The first root: the chart screen over the tile proxy, the settings and the map view model,
-// until the start-up sequence brings the application root. Members are in dependency order;
-// the screen is a child widget and goes first, in the destructor.
-class ChartRoot final : public QWidget {
-public:
-    explicit ChartRoot(KeyValueStore &store)
-        : m_store(store),
-          m_settings(m_store),
-          m_annotations(m_store),
-          m_routes(m_annotations, [this](int n) { return pointName(n); }, m_settings, m_store, m_clock),
-          m_reticle(m_clock),
-          m_disclaimer([this]() -> QCoro::Task<KeyValueStore *> { co_return &m_store; }),
-          m_proxy(&m_lifecycle, m_clock),
-          m_mapViewModel(MapViewModelArgs{
-              m_annotations, m_disclaimerVisible, [this](int n) { return pointName(n); }, m_proxy.inFlightNotifier,
-              {}, {}, {}, {}, {}, m_proxy.portNotifier, m_reticle, m_routes, m_settings,
-              [this]() -> QCoro::Task<KeyValueStore *> { co_return &m_store; }, m_lifecycle, m_clock})
-    {
-        setObjectName(QStringLiteral("appRoot"));
-        m_disclaimer.feedVisibility(m_disclaimerVisible);
-        m_lifecycle.followApplication(qGuiApp);
-        m_scope = new LocalizationScope(this, QLocale::system().uiLanguages());
-        MapContainer::desktopMapBuilder = DesktopMapContainer::builder();
-        auto *layout = new QStackedLayout(this);
-        m_screen = new MapScreen({m_mapViewModel, m_settings, m_proxy.inFlightNotifier, m_disclaimer}, this);
-        layout->addWidget(m_screen);
-        startProxy();
-    }
+Q_LOGGING_CATEGORY(lcStartup, "quillfin.startup")
 
-    ~ChartRoot() override { delete m_screen; }
-
-private:
-    QString pointName(int number) const { return m_scope->localizations().pointDefaultName(number); }
-
-    void startProxy()
-    {
-        [](QPointer<ChartRoot> self) -> QCoro::Task<void> {
-            try {
-                co_await self->m_proxy.start();
-            } catch (const std::exception &e) {
-                qWarning().noquote() << "tile proxy: could not start:" << e.what();
-            }
-            if (self)
-                self->m_proxy.startHealthCheck();
-        }(QPointer<ChartRoot>(this));
-    }
-
-    Clock &m_clock = Clock::system();
-    AppLifecycle m_lifecycle;
-    KeyValueStore &m_store;
-    SettingsViewModel m_settings;
-    AnnotationViewModel m_annotations;
-    RouteViewModel m_routes;
-    ReticleViewModel m_reticle;
-    ValueNotifier<bool> m_disclaimerVisible{false};
-    DisclaimerViewModel m_disclaimer;
-    TileProxyService m_proxy;
-    MapViewModel m_mapViewModel;
-    LocalizationScope *m_scope = nullptr;  // child
-    MapScreen *m_screen = nullptr;         // child
+// What the start-up makes, in creation order; appShutdown frees it in reverse.
+struct AppServices {
+    AppLifecycle lifecycle;
+    std::unique_ptr<UpdateBackend> updater;
+    std::unique_ptr<TileProxyService> tileServer;
+    std::unique_ptr<SecureStore> secureStore;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<BackendApiClient> backend;
+    std::unique_ptr<QtLocationPlatform> locationPlatform;
 };
 
-}  // namespace
-
-void appMain(LaunchContext context)
+std::unique_ptr<AppServices> &services()
 {
-    // The process's key-value store: it outlives every screen and the telemetry queue.
-    static const std::unique_ptr<KeyValueStore> store = SqliteKeyValueStore::openDefault();
+    static std::unique_ptr<AppServices> s;
+    return s;
+}
+
+AppServices &ensureServices()
+{
+    if (!services()) {
+        services() = std::make_unique<AppServices>();
+        services()->lifecycle.followApplication(qGuiApp);
+    }
+    return *services();
+}
+
+// The process's key-value store: it outlives every service and the telemetry queue.
+// Set when the store file was damaged and what could be read was carried over; the user is told
+// once the window is up.
+std::optional<SqliteKeyValueStore::Recovery> &storeRecovery()
+{
+    static std::optional<SqliteKeyValueStore::Recovery> recovery;
+    return recovery;
+}
+
+KeyValueStore &processStore()
+{
+    static const std::unique_ptr<KeyValueStore> store = SqliteKeyValueStore::openDefault(&storeRecovery());
+    return *store;
+}
+
+TelemetryConfig telemetryConfig()
+{
     TelemetryConfig telemetry;
     telemetry.endpoint = QUrl(QString::fromUtf8(build::kTelemetryEndpoint));
     telemetry.credential = QByteArray(build::kTelemetryCredential);
@@ -109,10 +84,108 @@ void appMain(LaunchContext context)
     telemetry.versionInfo = [] {
         return std::optional(std::pair{QString::fromLatin1(build::kVersion), QString::fromLatin1(build::kBuildNumber)});
     };
-    telemetry.store = store.get();
-    startDetached(TelemetryService::init(telemetry));
+    telemetry.store = &processStore();
+    return telemetry;
+}
+
+void step(int n, const char *what) { qCDebug(lcStartup).noquote() << QStringLiteral("step %1: %2").arg(n).arg(QLatin1String(what)); }
+
+QCoro::Task<void> runStartup(LaunchContext context)
+{
+    Clock &clock = Clock::system();
+    AppServices &s = ensureServices();
+
+    step(1, "interface bindings");
     ShareService::sink = desktopShareSink();
-    context.showRoot(new ChartRoot(*store));
+
+    step(2, "telemetry");
+    co_await TelemetryService::init(telemetryConfig());
+
+    step(3, "desktop updater");
+    s.updater = UpdateBackend::platform();
+    const bool goOn = co_await initDesktopUpdater(
+        context.arguments, {*s.updater, QString::fromUtf8(build::kUpdateFeedUrl), context.exit});
+    if (!goOn)
+        co_return;
+
+    step(4, "system back action (none on the desktop)");
+
+    step(5, "desktop map builder");
+    MapContainer::desktopMapBuilder = DesktopMapContainer::builder();
+
+    step(6, "date formatting data (loaded on demand)");
+
+    step(7, "local tile server");
+    localTileServer().startHealthCheck();
+
+    step(8, "identity and memberships");
+    s.secureStore = std::make_unique<KeychainSecureStore>(QStringLiteral("Quillfin Helmdeck"));
+    s.auth = std::make_unique<AuthService>(AuthService::Settings::configured(), processStore(), *s.secureStore, clock);
+
+    step(9, "identity init");
+    co_await s.auth->init();
+
+    step(10, "backend and team services");
+    s.backend = std::make_unique<BackendApiClient>(*s.auth, clock);
+
+    step(11, "review service");
+    ReviewService::installShared(
+        std::make_unique<ReviewService>(processStore(), clock, ReviewPrompt::createPlatformPrompt()));
+    startDetached(ReviewService::shared()->recordSession());
+    ReviewService::shared()->isEligible = [] { return true; };
+
+    step(12, "account view model");
+    step(13, "membership changes");
+    step(14, "account refresh");
+
+    step(15, "application root");
+    s.locationPlatform = std::make_unique<QtLocationPlatform>();
+    auto *root = new QuillfinApp(QuillfinAppDeps{
+        processStore(),
+        localTileServer(),
+        *s.locationPlatform,
+        s.lifecycle,
+        clock,
+        SharingHooks{},
+        context.channels,
+        context.arguments,
+    });
+    context.showRoot(root);
+    if (storeRecovery())
+        desktop::showStoreRecoveredNotice(root);
+}
+
+}  // namespace
+
+TileProxyService &localTileServer()
+{
+    AppServices &s = ensureServices();
+    if (!s.tileServer)
+        s.tileServer = std::make_unique<TileProxyService>(&s.lifecycle, Clock::system());
+    return *s.tileServer;
+}
+
+void appMain(LaunchContext context)
+{
+    if (!context.exit)
+        context.exit = [](int) {};
+    startDetached(runStartup(std::move(context)));
+}
+
+void appShutdown()
+{
+    if (ReviewService::shared())
+        ReviewService::shared()->isEligible = nullptr;
+    MapContainer::desktopMapBuilder = nullptr;
+    std::unique_ptr<AppServices> s = std::move(services());
+    if (!s)
+        return;
+    s->locationPlatform.reset();
+    s->backend.reset();
+    s->auth.reset();
+    s->secureStore.reset();
+    s->tileServer.reset();
+    s->updater.reset();
 }
 
 }  // namespace qf::app

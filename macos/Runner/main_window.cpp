@@ -30,6 +30,16 @@ void MainWindow::setRootWidget(QWidget *root)
     setCentralWidget(root);
 }
 
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::fillScreen()
 {
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();

@@ -16,6 +16,8 @@ public:
     MainWindow(MethodChannelRegistry *channels, AppDelegate *delegate, QWidget *parent = nullptr);
 
     void setRootWidget(QWidget *root);
+    // Shows the window in front of the others, restored when minimised.
+    void bringToFront();
 
 private:
     void fillScreen();

@@ -135,14 +135,14 @@ void InfoPage::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette::color(palette::kPageBackground));
 }
 
-InfoPage::StackedList InfoPage::makeStackedList()
+InfoPage::StackedList InfoPage::makeStackedList(double sideMargin)
 {
     const ScaleContext ctx = ScaleContext::from(this);
     // Built inside the page so what reads the scale while building finds the page's.
     auto *area = new ColumnScrollArea(this);
     auto *inner = new QWidget(area);
     auto *column = new QVBoxLayout(inner);
-    const int side = int(AppScale::of(ctx, 20));
+    const int side = int(AppScale::of(ctx, sideMargin));
     column->setContentsMargins(side, int(AppScale::pageHeaderHeight(ctx)), side, int(AppScale::of(ctx, 40)));
     column->setSpacing(0);
     area->setColumn(inner);

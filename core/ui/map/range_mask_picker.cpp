@@ -2,6 +2,7 @@
 #include "core/ui/map/range_mask_picker.h"
 
 #include "core/data/services/app/settings_view_model.h"
+#include "core/ui/map/habitat_range_mask_picker.h"
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/range_sliders.h"
 #include "core/ui/widgets/app_scale.h"
@@ -31,6 +32,7 @@ const QString kSss = QStringLiteral("SSS");
 const QString kOxygen = QStringLiteral("Dissolved Oxygen");
 const QString kSeaSurfaceHeight = QStringLiteral("Sea Surface Height");
 const QString kMixedLayerDepth = QStringLiteral("Mixed Layer Depth");
+const QString kProductivity = QStringLiteral("Productivity");
 
 constexpr double kMinPanelWidth = 280;
 constexpr double kRightMargin = 10;
@@ -77,6 +79,8 @@ double labelBoxWidth(const QString &type, bool divergent, bool logarithmic)
         return 52;
     if (type == kMixedLayerDepth)
         return 44;
+    if (type == kProductivity)
+        return 34;
     return divergent ? 46 : logarithmic ? 40 : 30;
 }
 
@@ -154,6 +158,9 @@ QString formatValue(const QString &type, const SettingsViewModel &settings, bool
         unit = QStringLiteral("m");
     } else if (type == kMixedLayerDepth) {
         unit = QStringLiteral("m");
+    } else if (type == kProductivity) {
+        // Suitability runs from 0 to 1: whole numbers would read 0 ... 1 for every window.
+        decimals = 2;
     }
     QString text = fixed(shown, decimals);
     // The sign follows what is written: a window end that reads 0 carries none.
@@ -550,8 +557,9 @@ void RangeMaskPicker::rebuild()
         if (kind == Form::standard) {
             m_standard = new StandardForm(this);
             m_form = m_standard->shell();
-        } else if (kind == Form::habitat && habitatFormBuilder) {
-            m_form = habitatFormBuilder(m_vm, m_settings, this);
+        } else if (kind == Form::habitat) {
+            m_form = habitatFormBuilder ? habitatFormBuilder(m_vm, m_settings, this)
+                                        : new HabitatRangeMaskPicker(m_vm, m_settings, this);
             if (m_form) {
                 m_form->setGeometry(rect());
                 m_form->show();

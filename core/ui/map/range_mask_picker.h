@@ -100,7 +100,7 @@ private:
 class RangeMaskPicker final : public QWidget {
     Q_OBJECT
 public:
-    // The habitat editor, set once by whoever builds it, before the first chart screen.
+    // Replaces the habitat editor (HabitatRangeMaskPicker) when set, before the first chart screen.
     using HabitatFormBuilder = std::function<QWidget *(MapViewModel &, SettingsViewModel &, QWidget *stack)>;
     static HabitatFormBuilder habitatFormBuilder;
 

@@ -21,6 +21,7 @@ namespace qf {
 
 class Clock;
 class ClockTimer;
+class NativeMapController;
 class DataPointValueService;
 class DepthPointValueService;
 
@@ -92,6 +93,13 @@ public:
     void onCameraMoveAt(std::optional<QString> dataType, std::optional<QString> instrument,
                         std::optional<QString> dataUrl, QString demUrlTemplate, bool overLand, double lat,
                         double lng, double zoom);
+    // The same for a native map view: the sample reads the map's camera centre and zoom, and
+    // whether the "country-boundaries" layer is drawn at the centre's pixel, when it runs. Goes
+    // on while a coordinate field is edited. The map must stay alive until forgetNativeMap.
+    void onCameraMove(std::optional<QString> dataType, std::optional<QString> instrument, NativeMapController &map,
+                      std::optional<QString> dataUrl, QString demUrlTemplate);
+    // Drops a sample still waiting to read that map.
+    void forgetNativeMap(const NativeMapController &map);
 
 Q_SIGNALS:
     void changed();
@@ -106,10 +114,13 @@ private:
         double lat = 0;
         double lng = 0;
         double zoom = 0;
+        NativeMapController *nativeMap = nullptr;  // set: the position is read from it
     };
 
     bool isPaused() const { return m_editingCoordinate || m_pointerOverReadout; }
     void pause();
+    void show();
+
     void submit(Request request);
     void runTrailing();
     QCoro::Task<void> updateAt(Request request, std::uint64_t sequence);

@@ -51,6 +51,17 @@ int SidebarNavItem::heightForWidth(int width) const
     return int(std::ceil(pad.top() + h + pad.bottom()));
 }
 
+void SidebarNavItem::setSubtitle(const std::optional<QString> &subtitle)
+{
+    if (subtitle == m_params.subtitle)
+        return;
+    const bool heightChanges = subtitle.has_value() != m_params.subtitle.has_value();
+    m_params.subtitle = subtitle;
+    if (heightChanges)
+        updateGeometry();
+    update();
+}
+
 QSize SidebarNavItem::sizeHint() const
 {
     const ScaleContext ctx = ScaleContext::from(this);

@@ -26,6 +26,7 @@ public:
     SidebarNavItem(Params params, QWidget *parent);
 
     void setSelected(bool selected);
+    void setSubtitle(const std::optional<QString> &subtitle);
     bool isSelected() const { return m_params.selected; }
     const Params &params() const { return m_params; }
 

@@ -7,7 +7,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace qf {
@@ -32,7 +31,7 @@ public:
 
     qsizetype size() const { return m_size; }
 
-    // Most significant bit first; a field that runs past the end keeps the bits that exist.
+    // Most significant bit first; bits past the end of the payload read as zero.
     quint64 unsignedAt(qsizetype start, int width) const
     {
         quint64 value = 0;
@@ -45,7 +44,8 @@ public:
             value = (value << take) | quint64((symbol >> (6 - offset - take)) & ((1 << take) - 1));
             pos += take;
         }
-        return value;
+        const qsizetype missing = start + width - std::max(end, start);
+        return missing >= 64 ? 0 : value << missing;
     }
 
     qint64 signedAt(qsizetype start, int width) const
@@ -170,9 +170,13 @@ std::optional<VesselData> classBPosition(const AisBits &bits, VesselData out)
     return out;
 }
 
+// Some transponders send type 5 as 420 or 422 bits, leaving out the spare bits and the last
+// bits of the destination; what is missing reads as zero.
+constexpr qsizetype kShortestStaticVoyageBits = 420;
+
 std::optional<VesselData> staticVoyage(const AisBits &bits, VesselData out, const QDateTime &now)
 {
-    if (bits.size() < 424)
+    if (bits.size() < kShortestStaticVoyageBits)
         return std::nullopt;
     const quint64 imo = bits.unsignedAt(40, 30);
     out.imo = imo >= 1 ? std::optional(qint64(imo)) : std::nullopt;
@@ -188,6 +192,8 @@ std::optional<VesselData> staticVoyage(const AisBits &bits, VesselData out, cons
     return out;
 }
 
+bool isAuxiliaryCraft(qint64 mmsi) { return mmsi / 10'000'000 == 98; }
+
 std::optional<VesselData> classBStatic(const AisBits &bits, VesselData out)
 {
     if (bits.size() < 160)
@@ -202,7 +208,9 @@ std::optional<VesselData> classBStatic(const AisBits &bits, VesselData out)
         const quint64 type = bits.unsignedAt(40, 8);
         out.shipType = type ? std::optional(int(type)) : std::nullopt;
         out.callSign = bits.textAt(90, 42);
-        readDimensions(bits, 132, out);
+        // An auxiliary craft (MMSI 98xxxxxxx) carries its mother ship's MMSI in these bits.
+        if (!isAuxiliaryCraft(out.mmsi))
+            readDimensions(bits, 132, out);
         return out;
     }
     default:
@@ -261,6 +269,10 @@ std::optional<VesselData> AisParser::parse(QByteArrayView line, QStringView sour
     const int fillBits = parseFillBits(fields[6]);
     if (count <= 1)
         return decodePayload(fields[5], fillBits);
+    // The count is one digit on the wire; a larger one would let a sender grow a key's parts
+    // without bound.
+    if (count > kMaxFragments)
+        return std::nullopt;
 
     // A fragment number outside 1..count belongs to no message of that size; storing it would
     // let one key grow without bound and complete a message from the wrong parts.
@@ -280,7 +292,7 @@ std::optional<VesselData> AisParser::parse(QByteArrayView line, QStringView sour
     });
     if (it == m_pending.end()) {
         MultipartBuffer buffer;
-        buffer.total = int(std::min<long long>(count, INT_MAX));
+        buffer.total = int(count);
         m_pending.push_back(Pending{source.toString(), std::move(key), std::move(buffer)});
         it = std::prev(m_pending.end());
     }

@@ -34,6 +34,8 @@ public:
 
     // Pending messages beyond this many are dropped together when the next fragment arrives.
     static constexpr qsizetype kMaxPending = 32;
+    // Fragments of one message at most; a larger announced count is refused.
+    static constexpr int kMaxFragments = 9;
 
 private:
     struct MultipartBuffer {

@@ -3,49 +3,80 @@
 
 namespace qf {
 
+namespace {
+
+// Walks the chunk's line feeds; complete(line) receives each whole line (pending text first),
+// and the unfinished tail is left in pending unless it passed the limit.
+template <typename Text, typename View, typename Feed, typename Complete>
+void cut(Text &pending, bool &discarding, qint64 &overlong, View chunk, Feed lineFeed, Complete &&complete)
+{
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype feed = chunk.indexOf(lineFeed, start);
+        if (feed < 0)
+            break;
+        const View segment = chunk.sliced(start, feed - start);
+        if (discarding) {
+            discarding = false;  // the end of a line already dropped
+        } else if (pending.size() + segment.size() > NmeaLineBuffer::kMaxChars) {
+            ++overlong;
+        } else if (pending.isEmpty()) {
+            complete(segment);
+        } else {
+            pending.append(segment);
+            complete(View(pending));
+        }
+        pending.clear();
+        start = feed + 1;
+    }
+    const View rest = chunk.sliced(start);
+    if (discarding || rest.isEmpty())
+        return;
+    if (pending.size() + rest.size() > NmeaLineBuffer::kMaxChars) {
+        pending.clear();
+        discarding = true;
+        ++overlong;
+        return;
+    }
+    pending.append(rest);
+}
+
+}  // namespace
+
 QStringList NmeaLineBuffer::append(QStringView text)
 {
     QStringList lines;
-    if (m_pending.size() + text.size() > kMaxChars)
-        m_pending.clear();
-    if (text.size() > kMaxChars)
-        return lines;
-    m_pending.append(text);
-
-    const qsizetype lastFeed = m_pending.lastIndexOf(u'\n');
-    if (lastFeed < 0)
-        return lines;
-    const QStringView complete = QStringView(m_pending).left(lastFeed);
-    qsizetype start = 0;
-    while (start <= complete.size()) {
-        qsizetype end = complete.indexOf(u'\n', start);
-        if (end < 0)
-            end = complete.size();
-        const QStringView line = complete.sliced(start, end - start).trimmed();
-        if (!line.isEmpty())
-            lines.append(line.toString());
-        start = end + 1;
-    }
-    m_pending.remove(0, lastFeed + 1);
+    cut(m_pending, m_discarding, m_overlong, text, u'\n', [&](QStringView line) {
+        const QStringView trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed.toString());
+    });
     return lines;
 }
 
-std::optional<QString> Utf8StreamDecoder::decode(QByteArrayView bytes)
+QStringList NmeaLineBuffer::appendUtf8(QByteArrayView bytes)
 {
-    if (m_failed)
-        return std::nullopt;
-    QString text = m_decoder.decode(bytes);
-    if (m_decoder.hasError()) {
-        m_failed = true;
-        return std::nullopt;
-    }
-    return text;
+    QStringList lines;
+    cut(m_pendingBytes, m_discarding, m_overlong, bytes, '\n', [&](QByteArrayView line) {
+        const QByteArrayView trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            return;
+        m_decoder.resetState();
+        QString text = m_decoder.decode(trimmed);
+        if (m_decoder.hasError()) {
+            ++m_malformed;
+            return;
+        }
+        lines.append(std::move(text));
+    });
+    return lines;
 }
 
-void Utf8StreamDecoder::reset()
+void NmeaLineBuffer::clear()
 {
-    m_decoder.resetState();
-    m_failed = false;
+    m_pending.clear();
+    m_pendingBytes.clear();
+    m_discarding = false;
 }
 
 QString decodeUtf8Lenient(QByteArrayView bytes) { return QString::fromUtf8(bytes); }

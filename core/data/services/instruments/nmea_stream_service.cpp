@@ -79,8 +79,10 @@ bool sameEndpoint(const NmeaSourceConfig &a, const NmeaSourceConfig &b)
            && a.baudRate == b.baudRate;
 }
 
+}  // namespace
+
 // Qt cannot ask for SO_REUSEPORT on every platform, so the socket is made here and handed over.
-std::unique_ptr<QUdpSocket> bindUdp(int port, bool reusePort)
+std::unique_ptr<QUdpSocket> bindUdpListener(int port, bool reusePort)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
@@ -105,8 +107,6 @@ std::unique_ptr<QUdpSocket> bindUdp(int port, bool reusePort)
     }
     return socket;
 }
-
-}  // namespace
 
 NmeaStreamService::NmeaStreamService(Clock &clock, SerialBackend &serial, QObject *parent)
     : QObject(parent), m_clock(clock), m_serial(serial)
@@ -274,18 +274,17 @@ QCoro::Task<void> NmeaStreamService::connectTcp(std::weak_ptr<int> life, int gen
 
     m_tcp.reset(socket.release());
     QTcpSocket *tcp = m_tcp.get();
-    m_tcpDecoder.reset();
+    // Qt then takes at most one piece from the kernel per event-loop turn, so a busy feed
+    // cannot hold the main loop, and each piece is cut into lines as it comes.
+    tcp->setReadBufferSize(kReadPieceBytes);
     setStatus(NmeaLinkStatus::connected);
     const auto readAll = [this, tcp] {
-        const QByteArray bytes = tcp->readAll();
-        if (bytes.isEmpty())
-            return;
-        const auto text = m_tcpDecoder.decode(bytes);
-        if (!text) {
-            startDetached(fail(QStringLiteral("malformed UTF-8 from the peer")));
-            return;
+        while (m_tcp.get() == tcp && tcp->bytesAvailable() > 0) {
+            const QByteArray bytes = tcp->read(kReadPieceBytes);
+            if (bytes.isEmpty())
+                return;
+            receiveUtf8(bytes);
         }
-        receive(*text);
     };
     m_dataConnections = {
         connect(tcp, &QIODevice::readyRead, this, readAll),
@@ -308,7 +307,7 @@ void NmeaStreamService::connectUdp(int generation)
     std::unique_ptr<QUdpSocket> socket;
     // Another program may hold the port; the last try shares it when that program allows it.
     for (int attempt = 0; attempt < 3 && !socket; ++attempt)
-        socket = bindUdp(m_source->port, attempt == 2);
+        socket = bindUdpListener(m_source->port, attempt == 2);
     if (generation != m_generation) {
         dropLater(socket);
         return;
@@ -370,21 +369,44 @@ QCoro::Task<void> NmeaStreamService::connectSerial(int generation)
     reader->start();
 }
 
-void NmeaStreamService::receive(const QString &text)
+void NmeaStreamService::markData()
 {
-    if (text.isEmpty())
-        return;
-    const int generation = m_generation;
     m_lastDataMs = m_clock.monotonicMs();
     if (m_status == NmeaLinkStatus::connecting)
         setStatus(NmeaLinkStatus::connected);
-    const QStringList complete = m_buffer.append(text);
+}
+
+void NmeaStreamService::publish(const QStringList &complete)
+{
+    const int generation = m_generation;
     for (const QString &line : complete) {
         // A listener may have closed or moved the link meanwhile.
         if (m_disposed || generation != m_generation)
             return;
         Q_EMIT lines(line);
     }
+}
+
+void NmeaStreamService::receive(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    markData();
+    publish(m_buffer.append(text));
+}
+
+void NmeaStreamService::receiveUtf8(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    markData();
+    const qint64 before = m_buffer.malformedLines();
+    const QStringList complete = m_buffer.appendUtf8(bytes);
+    if (const qint64 dropped = m_buffer.malformedLines() - before) {
+        m_malformedLines += dropped;
+        qDebug().noquote() << "instruments: dropped" << dropped << "line(s) that are not UTF-8";
+    }
+    publish(complete);
 }
 
 QCoro::Task<void> NmeaStreamService::fail(QString reason)
@@ -413,7 +435,6 @@ QCoro::Task<void> NmeaStreamService::closeTransport()
     dropLater(m_udp);
     // Emptied now rather than after the port has closed: a newer transport may be filling it then.
     m_buffer.clear();
-    m_tcpDecoder.reset();
     auto closing = closeSerialPort(std::move(handle));
     co_await std::move(closing);
 }

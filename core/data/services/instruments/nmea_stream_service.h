@@ -27,6 +27,9 @@ class SerialHandle;
 enum class NmeaLinkStatus { disconnected, connecting, connected, error };
 QString nmeaLinkStatusName(NmeaLinkStatus status);
 
+// A datagram socket bound to 0.0.0.0 on port (address reuse on; port reuse when asked), or null.
+std::unique_ptr<QUdpSocket> bindUdpListener(int port, bool reusePort);
+
 namespace detail {
 // Wakes a connect that waits on a socket, a time-out or a cancel, whichever comes first.
 class ConnectWait final : public QObject {
@@ -63,12 +66,16 @@ public:
     static constexpr qint64 kHeartbeatMs = 10'000;
     static constexpr qint64 kSilenceLimitMs = 15'000;
     static constexpr qint64 kTcpConnectTimeoutMs = 2'000;
+    // A TCP socket is read in pieces of at most this many bytes, one piece per event-loop turn.
+    static constexpr qint64 kReadPieceBytes = 65'536;
 
     explicit NmeaStreamService(Clock &clock, SerialBackend &serial, QObject *parent = nullptr);
     explicit NmeaStreamService(QObject *parent = nullptr);
     ~NmeaStreamService() override;
 
     NmeaLinkStatus status() const { return m_status; }
+    // TCP lines dropped because they were not valid UTF-8, since the link was made.
+    qint64 malformedLines() const { return m_malformedLines; }
 
     // Ends when this attempt has ended: open, listening or failed. Throws only what no transport
     // handled (reported first); the next attempt still runs.
@@ -88,6 +95,9 @@ private:
     void connectUdp(int generation);
     QCoro::Task<void> connectSerial(int generation);
     void receive(const QString &text);
+    void receiveUtf8(QByteArrayView bytes);
+    void markData();
+    void publish(const QStringList &lines);
     QCoro::Task<void> fail(QString reason);
     QCoro::Task<void> closeTransport();
     void startHeartbeat();
@@ -111,8 +121,8 @@ private:
     std::unique_ptr<QUdpSocket> m_udp;
     std::unique_ptr<SerialHandle> m_serialHandle;
     QList<QMetaObject::Connection> m_dataConnections;
-    Utf8StreamDecoder m_tcpDecoder;
     NmeaLineBuffer m_buffer;
+    qint64 m_malformedLines = 0;
     std::optional<qint64> m_lastDataMs;  // monotonic
     std::unique_ptr<ClockTimer> m_heartbeat;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/instruments/serial_backend.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <libserialport.h>
@@ -90,6 +91,10 @@ public:
         for (sp_port **p = ports; p && *p; ++p)
             names.append(QString::fromLocal8Bit(sp_get_port_name(*p)));
         sp_free_port_list(ports);
+        // The stable names of USB adapters, which the library does not list.
+        const QDir byId(QStringLiteral("/dev/serial/by-id"));
+        for (const QString &entry : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+            names.append(byId.absoluteFilePath(entry));
         return names;
     }
 

@@ -3,6 +3,7 @@
 
 #include "core/data/services/instruments/serial_backend.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <QCoro/QCoroSignal>
@@ -132,6 +133,10 @@ bool isUsableSerialPort(const QString &deviceName)
     for (const char *word : refused)
         if (name.contains(QLatin1String(word)))
             return false;
+    // Linux names its UARTs and adapters so, case and all: "/dev/ttys000" is a macOS terminal.
+    static const QRegularExpression linuxPort(QStringLiteral("^/dev/tty(S|AMA|USB|ACM)[0-9]+$"));
+    if (linuxPort.match(deviceName).hasMatch() || deviceName.startsWith(QLatin1String("/dev/serial/by-id/")))
+        return true;
     static const char *const kept[] = {"usb", "usbserial", "usbmodem", "slab", "wchusb", "acm", "serial"};
     for (const char *word : kept)
         if (name.contains(QLatin1String(word)))

@@ -14,17 +14,8 @@ using test::AisBitWriter;
 using test::aisLine;
 using test::ClassAFields;
 using test::classABits;
+using test::staticVoyageBits;
 using test::withChecksum;
-
-// A type 5 report with ETA fields and an optional name; the rest are fixed.
-AisBitWriter staticVoyageBits(int month, int day, int hour, int minute, QByteArrayView name = "EVER DIADEM")
-{
-    AisBitWriter w;
-    w.put(5, 6).put(0, 2).put(351759000, 30).put(0, 2).put(9134270, 30).text("3FOF8", 7).text(name, 20);
-    w.put(70, 8).put(225, 9).put(70, 9).put(1, 6).put(31, 6).put(1, 4);
-    w.put(month, 4).put(day, 5).put(hour, 5).put(minute, 6).put(122, 8).text("NEW YORK", 20).put(0, 1).put(0, 1);
-    return w;
-}
 
 class AisParserTest : public ::testing::Test {
 protected:
@@ -178,10 +169,18 @@ TEST_F(AisParserTest, StaticVoyageEtaAndText)
         EXPECT_EQ(v->name, c.name);
     }
 
-    // 420 bits, one short of the layout's last field: dropped.
-    AisBitWriter shortened = staticVoyageBits(1, 5, 6, 30);
-    const QByteArray full = shortened.payload();
-    EXPECT_FALSE(parser.parse(withChecksum("!AIVDM,1,1,,A," + full.left(70) + ",0")));
+    // Transponders that send 420 or 422 bits leave out the spares and the destination's last
+    // bits: read as zero, the vessel still gets its name. 419 bits are too few.
+    const QByteArray full = staticVoyageBits(1, 5, 6, 30).payload();
+    for (const auto &[chars, fill] : {std::pair{70, 0}, std::pair{71, 4}}) {
+        SCOPED_TRACE(chars * 6 - fill);
+        const auto v = parser.parse(withChecksum("!AIVDM,1,1,,A," + full.left(chars) + ',' + QByteArray::number(fill)));
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->name, QStringLiteral("EVER DIADEM"));
+        EXPECT_EQ(v->destination, QStringLiteral("NEW YORK"));
+        EXPECT_EQ(v->draught, 12.2);
+    }
+    EXPECT_FALSE(parser.parse(withChecksum("!AIVDM,1,1,,A," + full.left(70) + ",1")));
 }
 
 TEST_F(AisParserTest, ClassBStaticParts)
@@ -200,6 +199,16 @@ TEST_F(AisParserTest, ClassBStaticParts)
     EXPECT_EQ(b->length, 15.0);
     EXPECT_EQ(b->beam, 5.0);
     EXPECT_FALSE(b->name);
+
+    // An auxiliary craft's part B carries the mother ship's MMSI where others put dimensions.
+    AisBitWriter auxiliary;
+    auxiliary.put(24, 6).put(0, 2).put(981234567, 30).put(1, 2).put(0, 8).text("TENDER", 7).text("AUX", 7);
+    auxiliary.put(244123456, 30).padTo(168);
+    const auto tender = parser.parse(aisLine(auxiliary));
+    ASSERT_TRUE(tender);
+    EXPECT_EQ(tender->callSign, QStringLiteral("AUX"));
+    EXPECT_FALSE(tender->length);
+    EXPECT_FALSE(tender->beam);
 
     AisBitWriter partC;
     partC.put(24, 6).put(0, 2).put(271041815, 30).put(2, 2).padTo(168);
@@ -242,6 +251,26 @@ TEST_F(AisParserTest, FragmentsMeetOnlyTheirOwnKey)
     EXPECT_FALSE(parser.parse(withChecksum("!AIVDM,2,3,3,A,0000,0")));
     EXPECT_FALSE(parser.parse(withChecksum("!AIVDM,2,0,3,A,0000,0")));
     const auto v = parser.parse(fragment(2, 'A'));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->name, QStringLiteral("EVER DIADEM"));
+}
+
+// The fragment count is one digit: a larger one is refused, so no key holds more than nine parts.
+TEST_F(AisParserTest, FragmentCountsAboveNineAreRefused)
+{
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_FALSE(parser.parse(withChecksum("!AIVDM,1000000," + QByteArray::number(n) + ",4,A,0000,0")));
+    EXPECT_FALSE(parser.parse(withChecksum("!AIVDM,10,1,4,A,0000,0")));
+    EXPECT_EQ(parser.pendingMessages(), 0);
+
+    // Nine is the most a message may have, and it completes.
+    const QByteArray payload = staticVoyageBits(1, 5, 6, 30).payload();
+    std::optional<qf::VesselData> v;
+    for (int n = 1; n <= 9; ++n) {
+        const QByteArray part = payload.mid((n - 1) * 8, n == 9 ? -1 : 8);
+        v = parser.parse(withChecksum("!AIVDM,9," + QByteArray::number(n) + ",5,B," + part + ",0"));
+        EXPECT_EQ(bool(v), n == 9);
+    }
     ASSERT_TRUE(v);
     EXPECT_EQ(v->name, QStringLiteral("EVER DIADEM"));
 }

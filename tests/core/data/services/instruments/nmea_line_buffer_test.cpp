@@ -40,39 +40,49 @@ TEST(NmeaLineBuffer, CutsChunksIntoTrimmedLines)
     }
 }
 
-TEST(NmeaLineBuffer, NeverHoldsMoreThanItsLimit)
+TEST(NmeaLineBuffer, LengthGuardDropsOnlyTheUnfinishedLine)
 {
     NmeaLineBuffer buffer;
-    // 70,000 characters without a line feed, in chunks: the held text is dropped at the limit.
+    // 70,000 characters without a line feed, in chunks: the unfinished line is dropped at the
+    // limit, and so is the rest of it up to its line feed.
     for (int i = 0; i < 7; ++i) {
         EXPECT_TRUE(buffer.append(QString(10000, u'x')).isEmpty());
         EXPECT_LE(buffer.size(), NmeaLineBuffer::kMaxChars);
     }
-    EXPECT_EQ(buffer.size(), 10000);
-    // What follows the drop is a line of its own, not glued to the discarded text.
-    EXPECT_EQ(buffer.append(QStringLiteral("\n$GPRMC,1\n")), QStringList({QString(10000, u'x'), QStringLiteral("$GPRMC,1")}));
-
-    // One chunk over the limit is dropped whole, and the held text with it.
-    buffer.append(QStringLiteral("$GPG"));
-    EXPECT_TRUE(buffer.append(QString(QString(NmeaLineBuffer::kMaxChars, u'y') + QStringLiteral("\n"))).isEmpty());
     EXPECT_EQ(buffer.size(), 0);
+    EXPECT_EQ(buffer.append(QStringLiteral("xx\n$GPRMC,1\n")), QStringList{QStringLiteral("$GPRMC,1")});
+    EXPECT_EQ(buffer.overlongLines(), 1);
+
+    // One chunk far over the limit made of good lines loses none of them.
+    QString many;
+    QStringList expected;
+    for (int i = 0; i < 5000; ++i) {
+        expected.append(QStringLiteral("$GPGGA,%1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47").arg(i, 6, 10, QLatin1Char('0')));
+        many += expected.last() + QStringLiteral("\r\n");
+    }
+    ASSERT_GT(many.size(), 5 * NmeaLineBuffer::kMaxChars);
+    EXPECT_EQ(buffer.append(many), expected);
+
+    // An over-long line between good ones goes alone.
+    EXPECT_EQ(buffer.append(QString(QStringLiteral("$A\n") + QString(NmeaLineBuffer::kMaxChars + 1, u'y') + QStringLiteral("\n$B\n"))),
+              QStringList({QStringLiteral("$A"), QStringLiteral("$B")}));
     // Exactly the limit is kept.
     EXPECT_TRUE(buffer.append(QString(NmeaLineBuffer::kMaxChars, u'z')).isEmpty());
     EXPECT_EQ(buffer.size(), NmeaLineBuffer::kMaxChars);
 }
 
-TEST(Utf8Decoding, StrictJoinsSplitCharactersAndFailsOnMalformedBytes)
+TEST(NmeaLineBuffer, Utf8LinesAreDecodedOneByOne)
 {
-    qf::Utf8StreamDecoder decoder;
-    EXPECT_EQ(decoder.decode("$GP\xC3"), QStringLiteral("$GP"));
-    EXPECT_EQ(decoder.decode("\xA9\n"), QString::fromUtf8("\xC3\xA9\n"));
-    EXPECT_EQ(decoder.decode("ok\xFFmore"), std::nullopt);
-    EXPECT_EQ(decoder.decode("fine"), std::nullopt);  // a failed stream stays failed
-    decoder.reset();
-    EXPECT_EQ(decoder.decode("fine"), QStringLiteral("fine"));
+    NmeaLineBuffer buffer;
+    // A character split across chunks is joined; a malformed line goes alone and is counted.
+    EXPECT_EQ(buffer.appendUtf8("$GPGGA,1\n$GP\xC3"), QStringList{QStringLiteral("$GPGGA,1")});
+    EXPECT_EQ(buffer.appendUtf8("\xA9\n$BAD\xFF,1\r\n$GPRMC,2\n"),
+              QStringList({QString::fromUtf8("$GP\xC3\xA9"), QStringLiteral("$GPRMC,2")}));
+    EXPECT_EQ(buffer.malformedLines(), 1);
+    EXPECT_EQ(buffer.appendUtf8("\xC3\n$OK\n"), QStringList{QStringLiteral("$OK")});  // a truncated sequence
+    EXPECT_EQ(buffer.malformedLines(), 2);
 
     EXPECT_EQ(qf::decodeUtf8Lenient("a\xFF" "b"), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
-    // Each chunk stands alone: a character split across two becomes replacement characters.
     EXPECT_EQ(qf::decodeUtf8Lenient("\xC3"), QString(QChar::ReplacementCharacter));
 }
 

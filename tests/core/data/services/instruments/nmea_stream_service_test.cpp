@@ -259,7 +259,8 @@ TEST_F(NmeaLinkTest, TcpDeliversLinesAcrossPacketsUntilThePeerCloses)
     EXPECT_EQ(linkStatusSpans(), QStringList({QStringLiteral("connecting->connected"), QStringLiteral("connected->error")}));
 }
 
-TEST_F(NmeaLinkTest, TcpMalformedUtf8FailsTheLink)
+// A stray 8-bit byte costs its own line only; the link and the lines around it stay.
+TEST_F(NmeaLinkTest, TcpMalformedUtf8DropsOnlyItsLine)
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -268,9 +269,28 @@ TEST_F(NmeaLinkTest, TcpMalformedUtf8FailsTheLink)
     QTcpSocket *peer = server.nextPendingConnection();
     peer->write("$GPGGA,1\n$GP");
     ASSERT_TRUE(qf::test::waitUntil([&] { return lines.size() == 1; }));
-    peer->write("\xFF\n");
-    ASSERT_TRUE(waitForStatus(NmeaLinkStatus::error));
-    EXPECT_EQ(lines, QStringList{QStringLiteral("$GPGGA,1")});
+    peer->write("\xFF\n$GPRMC,2\n");
+    ASSERT_TRUE(qf::test::waitUntil([&] { return lines.size() == 2; }));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("$GPGGA,1"), QStringLiteral("$GPRMC,2")}));
+    EXPECT_EQ(link->status(), NmeaLinkStatus::connected);
+    EXPECT_EQ(link->malformedLines(), 1);
+}
+
+// One 350 kB write of 5,000 sentences delivers all 5,000 lines.
+TEST_F(NmeaLinkTest, TcpLargeWriteLosesNoLine)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    connectTo(tcpSource(server.serverPort()));
+    ASSERT_TRUE(qf::test::waitUntil([&] { return server.hasPendingConnections(); }));
+    QTcpSocket *peer = server.nextPendingConnection();
+    QByteArray burst;
+    for (int i = 0; i < 5000; ++i)
+        burst += "!AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0*" + QByteArray::number(i).rightJustified(25, '0') + "\r\n";
+    ASSERT_GT(burst.size(), 350'000);
+    peer->write(burst);
+    ASSERT_TRUE(qf::test::waitUntil([&] { return lines.size() == 5000; })) << lines.size();
+    EXPECT_EQ(lines.last().toLatin1(), burst.sliced(burst.size() - 72, 70));
 }
 
 TEST_F(NmeaLinkTest, TcpRefusedOrTimedOutEndsInError)
@@ -419,7 +439,7 @@ TEST_F(NmeaLinkTest, UdpSharesAPortOnlyWhenItsHolderAllowsIt)
 
 TEST_F(NmeaLinkTest, RefusedSerialNamesNeverReachTheLibrary)
 {
-    for (const char *name : {"/dev/cu.Bluetooth-Incoming-Port", "/dev/tty.debug-console", "/dev/ttyS0"}) {
+    for (const char *name : {"/dev/cu.Bluetooth-Incoming-Port", "/dev/tty.debug-console", "/dev/ttys000"}) {
         SCOPED_TRACE(name);
         spans->clear();
         connectTo(serialSource(QString::fromLatin1(name), 9600));

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringBuilder>
 
 #include <vector>
 
@@ -93,6 +94,17 @@ inline AisBitWriter classABits(const ClassAFields &f)
     w.put(f.type, 6).put(0, 2).put(f.mmsi, 30).put(f.status, 4).put(f.rot, 8).put(f.sog, 10).put(0, 1);
     w.put(f.lon, 28).put(f.lat, 27).put(f.cog, 12).put(f.heading, 9).put(30, 6).put(0, 4);
     return w.padTo(168);
+}
+
+// A type 5 static and voyage report (424 bits) with the given ETA and name.
+inline AisBitWriter staticVoyageBits(int month, int day, int hour, int minute, QByteArrayView name = "EVER DIADEM",
+                                     long long mmsi = 351759000)
+{
+    AisBitWriter w;
+    w.put(5, 6).put(0, 2).put(mmsi, 30).put(0, 2).put(9134270, 30).text("3FOF8", 7).text(name, 20);
+    w.put(70, 8).put(225, 9).put(70, 9).put(1, 6).put(31, 6).put(1, 4);
+    w.put(month, 4).put(day, 5).put(hour, 5).put(minute, 6).put(122, 8).text("NEW YORK", 20).put(0, 1).put(0, 1);
+    return w;
 }
 
 }  // namespace qf::test

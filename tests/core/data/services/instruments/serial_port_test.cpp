@@ -16,7 +16,9 @@ TEST(SerialPortNames, KeepAdaptersAndDropConsolesAndHeadsets)
     const std::pair<const char *, bool> rows[] = {
         {"/dev/cu.usbserial-A1B2", true},   {"/dev/tty.usbmodem14101", true}, {"/dev/cu.SLAB_USBtoUART", true},
         {"/dev/cu.wchusbserial1420", true}, {"/dev/ttyACM0", true},           {"/dev/ttyUSB0", true},
-        {"/dev/cu.Serial-Port", true},      {"/dev/ttyS0", false},            {"", false},
+        {"/dev/cu.Serial-Port", true},      {"/dev/ttyS0", true},             {"", false},
+        {"/dev/ttyAMA0", true},             {"/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", true},
+        {"/dev/ttys000", false},            {"/dev/ttyS", false},             {"/dev/ttySX0", false},
         {"/dev/cu.Bluetooth-Incoming-Port", false}, {"/dev/cu.usb-Bluetooth", false},  // refusals win
         {"/dev/cu.wlan-debug", false},      {"/dev/tty.debug-console", false}, {"/dev/cu.Bose-QC35-serial", false},
         {"/dev/cu.AirPods-usb", false},
@@ -29,7 +31,8 @@ TEST(SerialPortNames, KeepAdaptersAndDropConsolesAndHeadsets)
     qf::test::PtySerialBackend backend;
     backend.names = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB1"), QStringLiteral("/dev/tty.debug-console"),
                      QStringLiteral("/dev/ttyACM0")};
-    EXPECT_EQ(qf::listSerialPorts(backend), QStringList({QStringLiteral("/dev/ttyUSB1"), QStringLiteral("/dev/ttyACM0")}));
+    EXPECT_EQ(qf::listSerialPorts(backend), QStringList({QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB1"),
+                                                         QStringLiteral("/dev/ttyACM0")}));
 }
 
 TEST(SerialPortOpen, FailuresComeBackAsErrorTexts)
