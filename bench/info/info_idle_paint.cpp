@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::max(0.5, QString::fromLocal8Bit(argv[1]).toDouble()) : 3.0;
     test::PaintCounter counter;
-    std::printf("%-12s %6s %12s %8s\n", "page", "width", "paints/s", "cpu %");
+    std::printf("%-12s %6s %14s %12s %8s\n", "page", "width", "first 0.5 s", "paints/s", "cpu %");
     for (const char *page : {"info", "guide"}) {
         for (int width : {500, 1000}) {
             test::InfoPageHost host(QLatin1String(page) == QLatin1String("info") ? test::InfoPageHost::Page::AppInfo
@@ -48,13 +48,14 @@ int main(int argc, char **argv)
             QWidget &window = host.window;
             window.show();
             runFor(500);  // the first frames
+            const int first = counter.paints;
             counter.paints = 0;
             const double cpu0 = cpuSeconds();
             QElapsedTimer wall;
             wall.start();
             runFor(int(seconds * 1000));
             const double elapsed = double(wall.elapsed()) / 1000.0;
-            std::printf("%-12s %6d %12.1f %8.1f\n", page, width, counter.paints / elapsed,
+            std::printf("%-12s %6d %14d %12.1f %8.1f\n", page, width, first, counter.paints / elapsed,
                         100.0 * (cpuSeconds() - cpu0) / elapsed);
         }
     }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop map container in the real web view with the real map library, all from loopback:
 // the library and a small base style from a fake content network, the tiles from fake tile
-// proxies that answer every data tile with one fixture raster.
+// proxies that answer every data tile with one fixture raster. The chart is kept small (software
+// GL draws every pixel on the processor) and loaded as few times as the cases allow: the cases
+// that can share one page run in one test. Waits are on the page's own state and frames.
 #include "app/ui/map/desktop_map_container.h"
 
 #include "core/ui/map/particle_camera_state.h"
@@ -28,12 +30,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <limits>
 
 namespace qf::test {
 namespace {
 
+// scripts/test retries a web-view test once when its output holds this.
+constexpr const char *kStartupTimeoutMark = "QF-CHART-STARTUP-TIMEOUT";
+
 constexpr int kMapTimeoutMs = 60000;
+// Big enough for the controls and the scale bar; every pixel costs under software GL.
+constexpr QSize kChartSize(400, 300);
 
 FakeHttpServer::Response file(const QString &path, const QByteArray &type)
 {
@@ -105,7 +113,7 @@ protected:
     DesktopMapContainer &show(const FakeHttpServer &content)
     {
         window = std::make_unique<QWidget>();
-        window->resize(800, 600);
+        window->resize(kChartSize);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         field = new QLineEdit(window.get());
@@ -135,12 +143,26 @@ protected:
         return waitUntil([&] { return json(expression).toBool(); }, timeoutMs);
     }
 
-    // Ready, with the view model's layers pushed and every tile drawn.
+    // Ready, with the view model's layers pushed and every tile drawn. A chart that does not
+    // start says so in a line of its own, which scripts/test looks for before it runs the test
+    // once more; any other failure is not retried.
     bool ready(int timeoutMs = kMapTimeoutMs)
     {
-        return waitUntil([&] { return container->isPageReady(); }, timeoutMs) &&
-               jsUntil(QStringLiteral("!!map.getStyle().layers.find(function (l) { return l.id.indexOf('data-layer-') === 0; })"
+        if (!waitUntil([&] { return container->isPageReady(); }, timeoutMs)) {
+            std::fprintf(stderr, "%s: the chart did not start within %d ms\n", kStartupTimeoutMark, timeoutMs);
+            return false;
+        }
+        return jsUntil(QStringLiteral("!!map.getStyle().layers.find(function (l) { return l.id.indexOf('data-layer-') === 0; })"
                                       " && map.loaded() && !map.isMoving()"));
+    }
+
+    // Returns once the page has drawn two more frames: what was asked of it before is on screen,
+    // and a call already on its way to the page has arrived.
+    bool framesDrawn()
+    {
+        js(QStringLiteral("(window.__frames = 0, requestAnimationFrame(function () {"
+                          " window.__frames = 1; requestAnimationFrame(function () { window.__frames = 2; }); }), true)"));
+        return jsUntil(QStringLiteral("window.__frames === 2"));
     }
 
     int dataLayers()
@@ -205,6 +227,9 @@ TEST_F(DesktopMapContainerTest, CoverStaysUntilStyleLoadedThenTheRasterShows)
     EXPECT_EQ(*container->proxyUrl(), proxyOf(proxyA));
     EXPECT_TRUE(container->isCoverShown());
     EXPECT_FALSE(container->isPageReady());
+    // Before the page is ready, questions get no answer rather than a wait.
+    EXPECT_EQ(runTask(container->getZoom()), answered<double>(std::nullopt));
+    EXPECT_EQ(runTask(container->queryRouteAt(0, 0)), answered<QString>(std::nullopt));
     const QString dir = QStringLiteral(QF_BINARY_DIR "/screenshots");
     QDir().mkpath(dir);
     const QImage covered = container->grab().toImage();
@@ -219,7 +244,7 @@ TEST_F(DesktopMapContainerTest, CoverStaysUntilStyleLoadedThenTheRasterShows)
     // Software GL under Xvfb drapes no raster over the globe; close in, the chart is flat.
     js(QStringLiteral("(map.jumpTo({zoom: 6}), true)"));
     ASSERT_TRUE(jsUntil(QStringLiteral("map.loaded() && !map.isMoving()")));
-    waitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(framesDrawn());
     const QImage shot = container->webView()->grab().toImage();
     shot.save(dir + QLatin1String("/desktop_map_ready.png"));
     // The chart's middle shows the fixture raster (230, 120, 20), shaded by the page.
@@ -267,7 +292,9 @@ TEST_F(DesktopMapContainerTest, ARenderProcessThatDiesGetsThePageAndItsDataBack)
     EXPECT_EQ(dataLayers(), 1);
 }
 
-TEST_F(DesktopMapContainerTest, RepeatedCallsAreDropped)
+// The cases that can share one loaded page. Each leaves the page as the next one needs it; the
+// one that breaks page functions on purpose comes last.
+TEST_F(DesktopMapContainerTest, OnOneLoadedPage)
 {
     show(cdn);
     recordCalls({QStringLiteral("setDataRaster"), QStringLiteral("clearDataRaster"), QStringLiteral("setDataContours"),
@@ -275,110 +302,99 @@ TEST_F(DesktopMapContainerTest, RepeatedCallsAreDropped)
     port.setValue(proxyA.port());
     ASSERT_TRUE(ready());
     settle();
-    forgetCalls();
-    const QString url = proxyOf(proxyA) + QLatin1String("/{z}/{x}/{y}.png?url=http://127.0.0.1:9/sst/{z}/{x}/{y}.png");
-    ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, false, false, false)));
-    ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, false, false, false)));
-    EXPECT_TRUE(waitUntil([&] { return dataLayers() == 1; }, kMapTimeoutMs)) << "the view model's raster fades out, ours stays";
-    ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, true, false, false)));
-    const OrderedJson filter = OrderedJson::array({QStringLiteral("all")});
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(runVoidTask(container->setDataContours(std::nullopt, filter)));
-        ASSERT_TRUE(runVoidTask(container->setOverlayContours({{QStringLiteral("SST"), QStringLiteral("x")}})));
-        ASSERT_TRUE(runVoidTask(container->clearDataRaster()));
-    }
-    for (double heading : {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 90.0})
-        ASSERT_TRUE(runVoidTask(container->setUserLocation(heading, 1.5, 2)));
-    EXPECT_EQ(calls(),
-              QStringLiteral("[[\"setDataRaster\",\"%1\",7,false,false,false],[\"setDataRaster\",\"%1\",7,true,false,false],"
-                             R"(["setDataContours",null,["all"]],["setOverlayContours",[{"id":"SST","url":"x"}]],)"
-                             R"(["clearDataRaster"],)"
-                             R"(["setUserLocation",1.5,2,null],["setUserLocation",1.5,2,null],)"
-                             R"(["setUserLocation",1.5,2,null],["setUserLocation",1.5,2,90]])")
-                  .arg(url));
-}
 
-TEST_F(DesktopMapContainerTest, ZoomAnswersOnlyOnceReadyAndThrownErrorsReachTheCaller)
-{
-    show(cdn);
-    port.setValue(proxyA.port());
-    ASSERT_TRUE(waitUntil([&] { return container->proxyUrl().has_value(); }));
-    EXPECT_EQ(runTask(container->getZoom()), answered<double>(std::nullopt));
-    EXPECT_EQ(runTask(container->queryRouteAt(0, 0)), answered<QString>(std::nullopt));
-    ASSERT_TRUE(ready());
-    settle();
-
-    struct Case {
-        const char *answer;
-        std::optional<double> zoom;
-    };
-    const Case cases[] = {{"(map.jumpTo({zoom: 3}), map)", 3.0},
-                          {"(map.jumpTo({zoom: 4.25}), map)", 4.25},
-                          {"{getZoom: function () { return '12.5'; }}", 12.5},
-                          {"{getZoom: function () { return 'null'; }}", std::nullopt},
-                          {"{getZoom: function () { throw new Error('no map'); }}", std::nullopt}};
-    js(QStringLiteral("(window.__map = window.map, true)"));
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.answer);
-        js(QStringLiteral("(window.map = ") + QLatin1String(c.answer) + QStringLiteral(", true)"));
-        EXPECT_EQ(runTask(container->getZoom()), answered(c.zoom));
-        js(QStringLiteral("(window.map = window.__map, true)"));
+    {
+        SCOPED_TRACE("the page stays on the chart");
+        EXPECT_EQ(container->webView()->contextMenuPolicy(), Qt::NoContextMenu);
+        EXPECT_FALSE(container->webView()->acceptDrops());
+        for (const QWidget *child : container->webView()->findChildren<QWidget *>())
+            EXPECT_FALSE(child->acceptDrops()) << child->metaObject()->className();
+        EXPECT_TRUE(json(QStringLiteral("window.open('%1/elsewhere') === null").arg(cdn.baseUrl())).toBool());
+        js(QStringLiteral("(window.location.href = '%1/elsewhere', true)").arg(cdn.baseUrl()));
+        ASSERT_TRUE(framesDrawn());
+        EXPECT_EQ(cdn.requestCount(QStringLiteral("/elsewhere")), 0);
+        EXPECT_TRUE(json(QStringLiteral("!!window.map && !!window.setDataRaster")).toBool());
+        EXPECT_TRUE(container->isPageReady());
     }
 
-    js(QStringLiteral("(window.setSourceData = function () { throw new Error('boom'); }, true)"));
-    bool thrown = false;
-    runVoidTask([](DesktopMapContainer *c, bool *thrown) -> QCoro::Task<void> {
-        try {
-            co_await c->setSourceData(QStringLiteral("ais-source"), OrderedJson::object());
-        } catch (const PageCallError &e) {
-            *thrown = QString::fromUtf8(e.what()).contains(QLatin1String("boom"));
+    {
+        SCOPED_TRACE("repeated calls are dropped");
+        forgetCalls();
+        const QString url = proxyOf(proxyA) + QLatin1String("/{z}/{x}/{y}.png?url=http://127.0.0.1:9/sst/{z}/{x}/{y}.png");
+        ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, false, false, false)));
+        ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, false, false, false)));
+        EXPECT_TRUE(waitUntil([&] { return dataLayers() == 1; }, kMapTimeoutMs)) << "the view model's raster fades out, ours stays";
+        ASSERT_TRUE(runVoidTask(container->setDataRaster(url, 7, true, false, false)));
+        const OrderedJson filter = OrderedJson::array({QStringLiteral("all")});
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(runVoidTask(container->setDataContours(std::nullopt, filter)));
+            ASSERT_TRUE(runVoidTask(container->setOverlayContours({{QStringLiteral("SST"), QStringLiteral("x")}})));
+            ASSERT_TRUE(runVoidTask(container->clearDataRaster()));
         }
-    }(container, &thrown));
-    EXPECT_TRUE(thrown);
-}
+        for (double heading : {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 90.0})
+            ASSERT_TRUE(runVoidTask(container->setUserLocation(heading, 1.5, 2)));
+        EXPECT_EQ(calls(),
+                  QStringLiteral("[[\"setDataRaster\",\"%1\",7,false,false,false],[\"setDataRaster\",\"%1\",7,true,false,false],"
+                                 R"(["setDataContours",null,["all"]],["setOverlayContours",[{"id":"SST","url":"x"}]],)"
+                                 R"(["clearDataRaster"],)"
+                                 R"(["setUserLocation",1.5,2,null],["setUserLocation",1.5,2,null],)"
+                                 R"(["setUserLocation",1.5,2,null],["setUserLocation",1.5,2,90]])")
+                      .arg(url));
+    }
 
-TEST_F(DesktopMapContainerTest, ArrowKeysPanUnlessATextFieldHasTheFocus)
-{
-    show(cdn);
-    port.setValue(proxyA.port());
-    ASSERT_TRUE(ready());
-    settle();
-    const QString centre = QStringLiteral("map.getCenter().lng");
-    const double start = json(centre).toDouble();
+    {
+        SCOPED_TRACE("arrow keys pan unless a text field has the focus");
+        ASSERT_TRUE(jsUntil(QStringLiteral("map.loaded() && !map.isMoving()")));
+        const QString centre = QStringLiteral("map.getCenter().lng");
+        const double start = json(centre).toDouble();
+        // No window manager runs under Xvfb: the window is made active by hand.
+        QApplication::setActiveWindow(window.get());
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_Left);
+        ASSERT_TRUE(framesDrawn());
+        EXPECT_NEAR(json(centre).toDouble(), start, 1e-9);
+        EXPECT_EQ(field->cursorPosition(), 0);
+        // A press on the chart takes the focus from the field; the same key then pans west.
+        js(QStringLiteral("(window.quillfin.postMessage(JSON.stringify({type: 'pointerDown'})), true)"));
+        ASSERT_TRUE(waitUntil([&] { return !field->hasFocus(); }));
+        // The view point that was at the centre moves right by the pan's pixels: the chart pans west.
+        js(QStringLiteral("(window.__before = map.getCenter(), true)"));
+        QTest::keyClick(window.get(), Qt::Key_Left);
+        ASSERT_TRUE(jsUntil(QStringLiteral("!map.isMoving() && map.project(window.__before).x - map.getCanvas().clientWidth / 2 > %1")
+                                .arg(DesktopMapContainer::kKeyboardPanPixels / 2)))
+            << json(centre).toDouble();
+    }
 
-    // No window manager runs under Xvfb: the window is made active by hand.
-    QApplication::setActiveWindow(window.get());
-    field->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
-    QTest::keyClick(field, Qt::Key_Left);
-    waitUntil([] { return false; }, 600);
-    EXPECT_NEAR(json(centre).toDouble(), start, 1e-9);
-    EXPECT_EQ(field->cursorPosition(), 0);
-
-    // A press on the chart takes the focus from the field; the same key then pans west.
-    js(QStringLiteral("(window.quillfin.postMessage(JSON.stringify({type: 'pointerDown'})), true)"));
-    ASSERT_TRUE(waitUntil([&] { return !field->hasFocus(); }));
-    QTest::keyClick(window.get(), Qt::Key_Left);
-    ASSERT_TRUE(jsUntil(QStringLiteral("!map.isMoving() && map.getCenter().lng < %1 - 1").arg(start)))
-        << json(centre).toDouble();
-}
-
-TEST_F(DesktopMapContainerTest, ThePageStaysOnTheChart)
-{
-    show(cdn);
-    port.setValue(proxyA.port());
-    ASSERT_TRUE(ready());
-    EXPECT_EQ(container->webView()->contextMenuPolicy(), Qt::NoContextMenu);
-    EXPECT_FALSE(container->webView()->acceptDrops());
-    for (const QWidget *child : container->webView()->findChildren<QWidget *>())
-        EXPECT_FALSE(child->acceptDrops()) << child->metaObject()->className();
-
-    EXPECT_TRUE(json(QStringLiteral("window.open('%1/elsewhere') === null").arg(cdn.baseUrl())).toBool());
-    js(QStringLiteral("(window.location.href = '%1/elsewhere', true)").arg(cdn.baseUrl()));
-    waitUntil([] { return false; }, 500);
-    EXPECT_EQ(cdn.requestCount(QStringLiteral("/elsewhere")), 0);
-    EXPECT_TRUE(json(QStringLiteral("!!window.map && !!window.setDataRaster")).toBool());
-    EXPECT_TRUE(container->isPageReady());
+    {
+        SCOPED_TRACE("zoom answers, and thrown errors reach the caller");
+        struct Case {
+            const char *answer;
+            std::optional<double> zoom;
+        };
+        const Case cases[] = {{"(map.jumpTo({zoom: 3}), map)", 3.0},
+                              {"(map.jumpTo({zoom: 4.25}), map)", 4.25},
+                              {"{getZoom: function () { return '12.5'; }}", 12.5},
+                              {"{getZoom: function () { return 'null'; }}", std::nullopt},
+                              {"{getZoom: function () { throw new Error('no map'); }}", std::nullopt}};
+        js(QStringLiteral("(window.__map = window.map, true)"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.answer);
+            js(QStringLiteral("(window.map = ") + QLatin1String(c.answer) + QStringLiteral(", true)"));
+            EXPECT_EQ(runTask(container->getZoom()), answered(c.zoom));
+            js(QStringLiteral("(window.map = window.__map, true)"));
+        }
+        js(QStringLiteral("(window.setSourceData = function () { throw new Error('boom'); }, true)"));
+        bool thrown = false;
+        runVoidTask([](DesktopMapContainer *c, bool *thrown) -> QCoro::Task<void> {
+            try {
+                co_await c->setSourceData(QStringLiteral("ais-source"), OrderedJson::object());
+            } catch (const PageCallError &e) {
+                *thrown = QString::fromUtf8(e.what()).contains(QLatin1String("boom"));
+            }
+        }(container, &thrown));
+        EXPECT_TRUE(thrown);
+    }
 }
 
 TEST_F(DesktopMapContainerTest, MessagesReachTheViewModelWhateverPageSentThem)

@@ -8,6 +8,7 @@
 #include "core/ui/map/annotation_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/faq_card.h"
+#include "core/ui/widgets/glass_header.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/sidebar_nav_item.h"
 #include "core/ui/widgets/wide_split_view.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -79,6 +81,46 @@ TEST(InfoPages, AnIdleScreenPaintsNothing)
                 EXPECT_EQ(counter.paints, after);
             }
         }
+}
+
+// A backdrop that paints, under a glass header: neither repaints while nothing changes, and a
+// change beneath shows in the glass.
+class Backdrop final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor colour = QColor(0x33, 0x66, 0x99);
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), colour);
+    }
+};
+
+TEST(InfoPages, TheGlassRepaintsOnlyWhenWhatIsBeneathChanges)
+{
+    QWidget page;
+    page.resize(400, 300);
+    auto *backdrop = new Backdrop(&page);
+    backdrop->setGeometry(page.rect());
+    auto *glass = new GlassHeader(60, &page);
+    glass->setBackdrop(backdrop);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::qWait(100);
+    PaintCounter counter;
+    QTest::qWait(300);
+    EXPECT_EQ(counter.paints, 0);
+    backdrop->colour = QColor(0xCC, 0x33, 0x00);
+    backdrop->update();
+    QTest::qWait(100);
+    const QColor seen = glass->grab().toImage().pixelColor(200, 5);
+    EXPECT_GT(seen.red(), seen.blue()) << "the new colour shows through the glass";
+    const int after = counter.paints;
+    QTest::qWait(300);
+    EXPECT_EQ(counter.paints, after);
 }
 
 TEST(InfoPages, QuestionsInTheListWrapAndOnlySubtitlesAreCut)

@@ -7,6 +7,7 @@
 #include "core/ui/map/map_screen.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/picker_kit.h"
+#include "tests/core/ui/map/chart_screen_fixture.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -26,37 +27,17 @@ QDateTime day(int d) { return QDateTime(QDate(2026, 6, d), QTime(0, 0)); }
 
 // The picker inside the real chart screen, 800 by 600 at a scale factor of exactly 1, so the
 // design sizes read as logical pixels: slots 50 wide every 52, a drawer 560 by 104.
-class DatePickerTest : public MapViewModelFixture {
+class DatePickerTest : public ChartScreenFixture {
 protected:
     void SetUp() override
     {
-        create();
-        vm->setSurface(&surface);
-        MapContainer::desktopMapBuilder = [](const MapContainerContext &, QWidget *parent) {
-            auto *chart = new QLabel(parent);
-            chart->setObjectName(QStringLiteral("hookChart"));
-            return chart;
-        };
-        // Acknowledged on an earlier launch, so the disclaimer card does not cover the picker.
-        store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
-        disclaimer = std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
-        screen = std::make_unique<MapScreen>(MapScreenContext{*vm, settings, inFlight, *disclaimer, {}});
-        screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 / 0.85);
-        scope = new LocalizationScope(screen.get(), {QStringLiteral("en-US")});
-        screen->resize(800, 600);
-        screen->show();
+        showScreen();
         picker = qobject_cast<DatePicker *>(screen->element(MapScreen::Element::datePicker));
         ASSERT_TRUE(picker);
         QObject::connect(vm.get(), &MapViewModel::changed, picker, [this] {
             if (vm->selectedDate() != lastDate)
                 dates << (lastDate = vm->selectedDate());
         });
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        disclaimer.reset();
-        MapContainer::desktopMapBuilder = {};
     }
 
     void showDaily()
@@ -112,11 +93,7 @@ protected:
         QApplication::sendEvent(o, &e);
     }
 
-    std::unique_ptr<DisclaimerViewModel> disclaimer;
-
-    std::unique_ptr<MapScreen> screen;
     DatePicker *picker = nullptr;
-    LocalizationScope *scope = nullptr;
     QList<QDateTime> dates;  // every date the view model was given, in order
     QDateTime lastDate;
 };

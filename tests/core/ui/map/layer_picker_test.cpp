@@ -13,6 +13,7 @@
 #include "core/ui/widgets/picker_kit.h"
 #include "core/utils/build_settings.h"
 #include "tests/core/data/services/location/fake_location_platform.h"
+#include "tests/core/ui/map/chart_screen_fixture.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -33,38 +34,21 @@ const Reported kBathymetry{QStringLiteral("Bathymetry Only"), QStringLiteral("Ba
 
 // The picker inside the real chart screen, 800 by 600 at a scale factor of exactly 1, so the
 // design sizes read as logical pixels.
-class LayerPickerTest : public MapViewModelFixture {
+class LayerPickerTest : public ChartScreenFixture {
 protected:
     void SetUp() override
     {
-        create();
-        vm->setSurface(&surface);
-        MapContainer::desktopMapBuilder = [](const MapContainerContext &, QWidget *parent) {
-            auto *chart = new QLabel(parent);
-            chart->setObjectName(QStringLiteral("hookChart"));
-            return chart;
-        };
         LayerPicker::selectionReporter = [this](const QString &d, const QString &s) { reported << Reported{d, s}; };
-        store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
-        disclaimer = std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
         location = std::make_unique<OwnLocationService>(platform, clock);
         location->attachExternalSource(fixes.stream());
-        MapScreenContext context{*vm, settings, inFlight, *disclaimer, {}};
-        context.ownLocationService = location.get();
-        screen = std::make_unique<MapScreen>(context);
-        screen->setProperty(ScaleContext::kBodyFontSizeProperty, bodySize);
-        new LocalizationScope(screen.get(), {locale});
-        screen->resize(800, 600);
-        screen->show();
+        showScreen(bodySize, locale, [this](MapScreenContext &context) { context.ownLocationService = location.get(); });
         picker = qobject_cast<LayerPicker *>(screen->element(MapScreen::Element::layerPicker));
         ASSERT_TRUE(picker);
     }
     void TearDown() override
     {
-        screen.reset();
-        disclaimer.reset();
+        ChartScreenFixture::TearDown();
         location.reset();
-        MapContainer::desktopMapBuilder = {};
         LayerPicker::selectionReporter = {};
     }
 
@@ -120,8 +104,6 @@ protected:
     FakeLocationPlatform platform{clock};
     PositionBroadcast fixes;
     std::unique_ptr<OwnLocationService> location;
-    std::unique_ptr<DisclaimerViewModel> disclaimer;
-    std::unique_ptr<MapScreen> screen;
     LayerPicker *picker = nullptr;
     QList<Reported> reported;
 };

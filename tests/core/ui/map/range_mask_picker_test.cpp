@@ -8,6 +8,7 @@
 #include "core/ui/map/range_sliders.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/picker_kit.h"
+#include "tests/core/ui/map/chart_screen_fixture.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -25,33 +26,13 @@ namespace {
 
 // The picker in the real chart screen, 800 by 600 at a scale factor of exactly 1: the trigger
 // 50 by 40, the panel 344 wide and 40 high.
-class RangeMaskPickerTest : public MapViewModelFixture {
+class RangeMaskPickerTest : public ChartScreenFixture {
 protected:
     void SetUp() override
     {
-        create();
-        vm->setSurface(&surface);
-        MapContainer::desktopMapBuilder = [](const MapContainerContext &, QWidget *parent) {
-            auto *chart = new QLabel(parent);
-            chart->setObjectName(QStringLiteral("hookChart"));
-            return chart;
-        };
-        store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
-        disclaimer =
-            std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
-        screen = std::make_unique<MapScreen>(MapScreenContext{*vm, settings, inFlight, *disclaimer, {}});
-        screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 / 0.85);
-        new LocalizationScope(screen.get(), {QStringLiteral("en-US")});
-        screen->resize(800, 600);
-        screen->show();
+        showScreen();
         picker = qobject_cast<RangeMaskPicker *>(screen->element(MapScreen::Element::rangeMaskPicker));
         ASSERT_TRUE(picker);
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        disclaimer.reset();
-        MapContainer::desktopMapBuilder = {};
     }
 
     // Picks the layer and waits until its stored window has been looked up.
@@ -91,8 +72,6 @@ protected:
         return {vm->rangeMaskMin().value_or(NAN), vm->rangeMaskMax().value_or(NAN)};
     }
 
-    std::unique_ptr<DisclaimerViewModel> disclaimer;
-    std::unique_ptr<MapScreen> screen;
     RangeMaskPicker *picker = nullptr;
 };
 

@@ -11,6 +11,8 @@
 #include "tests/support/test_util.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -297,6 +299,13 @@ TEST(DetailRows, LabelAndValueFollowTheReadingDirection)
             QImage img(row.size(), QImage::Format_ARGB32_Premultiplied);
             img.fill(Qt::transparent);
             row.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+            QDir().mkpath(QStringLiteral(QF_BINARY_DIR "/screenshots"));
+            QImage shown(img.size(), QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::white);
+            QPainter(&shown).drawImage(0, 0, img);
+            shown.save(QStringLiteral(QF_BINARY_DIR "/screenshots/detail_row-%1-%2.png")
+                           .arg(dir == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
+                           .arg(AppScale::of(ScaleContext::from(&row), 1), 0, 'f', 2));
             // The long label sits at the reading start, the short value at the far end.
             const auto [left, right] = inkEnds(img);
             if (dir == Qt::LeftToRight)

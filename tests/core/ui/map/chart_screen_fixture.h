@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/l10n/localization_scope.h"
+#include "core/ui/map/disclaimer_view_model.h"
+#include "core/ui/map/map_container.h"
+#include "core/ui/map/map_screen.h"
+#include "core/ui/widgets/app_scale.h"
+#include "tests/core/ui/map/map_view_model_fixture.h"
+
+#include <QLabel>
+
+#include <functional>
+#include <memory>
+
+namespace qf::test {
+
+// The real chart screen, 800 by 600, over a stand-in chart named "hookChart", with the
+// disclaimer acknowledged on an earlier launch so that its card covers nothing. The body size
+// gives the scale: 14 / 0.85 makes the factor exactly 1, so design sizes read as logical pixels.
+class ChartScreenFixture : public MapViewModelFixture {
+protected:
+    void showScreen(double bodySize = 14 / 0.85, const QString &locale = QStringLiteral("en-US"),
+                    const std::function<void(MapScreenContext &)> &adjust = {})
+    {
+        create();
+        vm->setSurface(&surface);
+        MapContainer::desktopMapBuilder = [](const MapContainerContext &, QWidget *parent) {
+            auto *chart = new QLabel(parent);
+            chart->setObjectName(QStringLiteral("hookChart"));
+            return chart;
+        };
+        store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
+        disclaimer = std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+        MapScreenContext context{*vm, settings, inFlight, *disclaimer, {}};
+        if (adjust)
+            adjust(context);
+        screen = std::make_unique<MapScreen>(context);
+        screen->setProperty(ScaleContext::kBodyFontSizeProperty, bodySize);
+        scope = new LocalizationScope(screen.get(), {locale});
+        screen->resize(800, 600);
+        screen->show();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        disclaimer.reset();
+        MapContainer::desktopMapBuilder = {};
+    }
+
+    std::unique_ptr<DisclaimerViewModel> disclaimer;
+    std::unique_ptr<MapScreen> screen;
+    LocalizationScope *scope = nullptr;
+};
+
+}  // namespace qf::test
