@@ -44,7 +44,9 @@ QuillfinApp::QuillfinApp(QuillfinAppDeps deps, QWidget *parent) : QWidget(parent
         m_deps.clock,
         m_deps.sharing,
     }};
-    params.makeAppInfoPage = [](QWidget *parent) -> QWidget * { return new desktop::AppInfoScreen(parent); };
+    params.makeAppInfoPage = [](MainNavigationState &, QWidget *parent) -> QWidget * {
+        return new desktop::AppInfoScreen(parent);
+    };
     if (MethodChannelRegistry *channels = m_deps.channels) {
         const QStringList arguments = m_deps.arguments;
         params.listenToGpx = [channels, arguments](std::function<void(const QString &)> onOpen) {

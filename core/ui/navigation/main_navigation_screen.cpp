@@ -194,11 +194,11 @@ QWidget *MainNavigationScreen::makePage(int index)
     }
     case 2:
         if (m_params.makeAppInfoPage)
-            page = m_params.makeAppInfoPage(m_pages);
+            page = m_params.makeAppInfoPage(*m_state, m_pages);
         break;
     case 3:
         if (m_params.makeSettingsPage)
-            page = m_params.makeSettingsPage(m_pages);
+            page = m_params.makeSettingsPage(*m_state, m_pages);
         break;
     default: break;
     }
