@@ -55,18 +55,22 @@ protected:
         clock.advance(10'000);
         QCoreApplication::processEvents();
     }
-    void settle(int ms = 400)
+    void settle(int ms = 0)
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        QTest::qWait(ms);  // the tab fades and the drawer slide run on Qt's animation timer
+        if (ms > 0)
+            QTest::qWait(ms);
         clock.advance(1000);
         QCoreApplication::processEvents();
     }
+    // The drawer slide and the tab fades run on Qt's animation timer: wait for their end only.
     void tapEntry(int index)
     {
         SidebarNavItem *item = screen->drawer()->items().at(index);
         QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->drawer()->isVisible(); }, 2000));
+        QTest::qWait(MainNavigationScreen::kTabFadeMs + 20);
         settle();
     }
     void openDrawerFromPage()
@@ -75,6 +79,7 @@ protected:
         auto *menu = page->findChild<MenuButton *>();
         ASSERT_TRUE(menu);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->drawer()->panel()->x() == 0; }, 2000));
         settle();
     }
     void save(const QString &name)
@@ -206,14 +211,14 @@ TEST_F(MainNavigationScreenTest, VeilRisesForTheSpeciesHandOffAndFades)
     startDetached(screen->state().handleSpeciesShowOnMap({FishId::mahi, std::nullopt, std::nullopt}));
     EXPECT_EQ(screen->chartScreen()->isVisible(), false);
     clock.advance(170);
-    settle(250);
+    settle();
     EXPECT_EQ(screen->state().selectedIndex(), 0);
     EXPECT_TRUE(screen->chartScreen()->isVisible());
     for (int i = 0; i < 200 && screen->state().speciesTransitionActive(); ++i) {
         clock.advance(50);
         QCoreApplication::processEvents();
     }
-    settle(400);
+    settle(MainNavigationScreen::kVeilOutMs + 60);
     EXPECT_FALSE(screen->state().speciesTransitionActive());
     EXPECT_DOUBLE_EQ(screen->veilOpacity(), 0.0);
 }
