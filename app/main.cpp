@@ -3,6 +3,7 @@
 
 #include "app/data/services/desktop_share_sink.h"
 #include "app/desktop_updater.h"
+#include "app/ui/notices/store_recovered_notice.h"
 #include "core/data/services/sharing/share_service.h"
 #include "app/ui/map/desktop_map_container.h"
 #include "app/ui/navigation/quillfin_app.h"
@@ -59,9 +60,17 @@ AppServices &ensureServices()
 }
 
 // The process's key-value store: it outlives every service and the telemetry queue.
+// Set when the store file was damaged and what could be read was carried over; the user is told
+// once the window is up.
+std::optional<SqliteKeyValueStore::Recovery> &storeRecovery()
+{
+    static std::optional<SqliteKeyValueStore::Recovery> recovery;
+    return recovery;
+}
+
 KeyValueStore &processStore()
 {
-    static const std::unique_ptr<KeyValueStore> store = SqliteKeyValueStore::openDefault();
+    static const std::unique_ptr<KeyValueStore> store = SqliteKeyValueStore::openDefault(&storeRecovery());
     return *store;
 }
 
@@ -142,6 +151,8 @@ QCoro::Task<void> runStartup(LaunchContext context)
         context.arguments,
     });
     context.showRoot(root);
+    if (storeRecovery())
+        desktop::showStoreRecoveredNotice(root);
 }
 
 }  // namespace

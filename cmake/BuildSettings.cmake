@@ -42,10 +42,15 @@ qf_setting(QF_WEATHER_TEXT_HOST "${_up}/forecasts" "Offshore text forecast files
 
 # Cloud account and sharing.
 qf_setting(QF_IDENTITY_REGION "us-west-1" "Identity user-pool region")
-qf_setting(QF_IDENTITY_ENDPOINT "${_up}/identity" "Identity user-pool endpoint (empty: the region's public endpoint)")
+# The offline configuration points them at tools/team-fakes.
+set(QF_TEAM_FAKES_IDENTITY_PORT "47110" CACHE STRING "Identity port of tools/team-fakes in the offline configuration")
+set(QF_TEAM_FAKES_BACKEND_PORT "47111" CACHE STRING "Backend port of tools/team-fakes in the offline configuration")
+set(QF_TEAM_FAKES_REALTIME_PORT "47112" CACHE STRING "Realtime port of tools/team-fakes in the offline configuration")
+qf_setting(QF_IDENTITY_ENDPOINT "http://127.0.0.1:${QF_TEAM_FAKES_IDENTITY_PORT}/" "Identity user-pool endpoint (empty: the region's public endpoint)")
 qf_setting(QF_IDENTITY_CLIENT_ID "offline0000000000000000000" "Identity app client identifier (26 lower-case letters and digits)")
-qf_setting(QF_BACKEND_BASE_URL "${_up}/backend" "Team-sharing backend base URL (https, no trailing \"/\")")
-qf_setting(QF_EVENTS_API_HOST "" "Realtime events API host")
+qf_setting(QF_BACKEND_BASE_URL "http://127.0.0.1:${QF_TEAM_FAKES_BACKEND_PORT}" "Team-sharing backend base URL (https, no trailing \"/\")")
+qf_setting(QF_EVENTS_API_HOST "127.0.0.1:${QF_TEAM_FAKES_REALTIME_PORT}" "Realtime events API host")
+qf_setting(QF_EVENTS_REALTIME_URL "ws://127.0.0.1:${QF_TEAM_FAKES_REALTIME_PORT}/event/realtime" "Realtime WebSocket URL (wss://; ws:// only on loopback; empty: derived from the API host)")
 
 # Telemetry, updates, the maker's pages.
 qf_setting(QF_TELEMETRY_ENDPOINT "http://127.0.0.1:47102/otlp/v1/traces" "Trace collector export URL")

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Any bytes, read as UTF-8 text, through the GPX reader. A document it accepts must hold only
-// what the reader promises: finite positions, names that are never empty, routes of two or
-// more points; a refusal must say why.
+// Any bytes through the GPX reader, as a file's bytes (in whatever encoding they declare) and
+// as UTF-8 text. A document it accepts must hold only what the reader promises: finite
+// positions, names that are never empty, routes of two or more points; a refusal must say why.
+// The same text as a title must give a document that the reader accepts again.
+#include "core/data/models/map_annotation.h"
+#include "core/data/services/sharing/gpx_exporter.h"
 #include "core/data/services/sharing/gpx_importer.h"
 
 #include <QString>
@@ -18,17 +21,12 @@ void check(const qf::GpxWaypoint &w)
         std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void checkParsed(const std::optional<qf::GpxData> &parsed, const QString &error)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    QString error;
-    const auto parsed = qf::GpxImporter::parse(text, &error);
     if (!parsed) {
         if (error.isEmpty())
             std::abort();
-        return 0;
+        return;
     }
     for (const qf::GpxWaypoint &w : parsed->waypoints)
         check(w);
@@ -39,6 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(w);
     }
     if (parsed->isEmpty() != (parsed->waypoints.isEmpty() && parsed->routes.isEmpty()))
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QString error;
+    checkParsed(qf::GpxImporter::parse(bytes, &error), error);
+    const QString text = QString::fromUtf8(bytes);
+    error.clear();
+    checkParsed(qf::GpxImporter::parse(text, &error), error);
+
+    const qf::MapAnnotation titled{QStringLiteral("1.000, 2.000"), text, {2, 1}};
+    const auto again = qf::GpxImporter::parse(qf::GpxExporter::generateWaypointsGpx({titled}).toUtf8());
+    if (!again || again->waypoints.size() != 1)
         std::abort();
     return 0;
 }

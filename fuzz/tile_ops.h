@@ -17,7 +17,7 @@ inline void runTileOperations(const QByteArray &png, double maskMin, double mask
 {
     for (const QString &id : kTileDecoders.ids()) {
         const auto out = kTileDecoders.find(id)->transcode(png);
-        if (out && !decodeTilePng(*out))
+        if (out && !decodePng(*out))
             std::abort();  // what we write must read back
     }
     for (const QString &id : kTileColorizers.ids())

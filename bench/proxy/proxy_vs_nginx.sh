@@ -1,46 +1,36 @@
 #!/usr/bin/env bash
 # Benchmark of the local tile proxy on loopback, in one run:
 #  1. cached pass-through: requests per second and p99 latency of the proxy answering a cached
-#     tile, against nginx serving the same file, under the same wrk load (64 connections);
-#     targets: at least 60% of nginx's rate and p99 under 10 ms;
-#  2. 100000 mixed requests (see mixed_requests.lua): the proxy's resident memory after a
+#     tile, against nginx serving the same file under the same wrk load (64 connections), for a
+#     51 KB tile with wrk -t2 and a 20 KB tile with wrk -t4 (small tiles show the per-request
+#     cost); targets: at least 80% of nginx's rate and p99 under 10 ms;
+#  2. 1,000,000 mixed requests (see mixed_requests.lua): the proxy's resident memory after a
 #     warm-up and after the run, which should stay flat.
 #
 # nginx runs one worker process by default, the same as the proxy's single server thread;
-# NGINX_WORKERS=auto compares against all cores.
+# NGINX_WORKERS=auto compares against all cores. A second tile-proxy (BEFORE=path, e.g. one built
+# from an earlier commit) is measured in the same run, beside the first, for before and after.
 #
 # How to run (nginx and wrk are benchmark-only: apt-get install nginx wrk):
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 #   cmake --build build/release -j4 --target tile-proxy
 #   bench/proxy/proxy_vs_nginx.sh [path/to/tile-proxy]
-# Environment: DURATION (seconds per wrk run, 10), THREADS (wrk threads, 2), CONNECTIONS (64),
-# NGINX_WORKERS (1), REQUESTS (mixed requests, 100000).
+# Environment: DURATION (seconds per wrk run, 10), CONNECTIONS (64), NGINX_WORKERS (1),
+# REQUESTS (mixed requests, 1000000), BEFORE (another tile-proxy to measure beside it).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 proxy_exe=${1:-$here/../../build/release/bin/tile-proxy}
 duration=${DURATION:-10}
-threads=${THREADS:-2}
+threads=2
 connections=${CONNECTIONS:-64}
 nginx_workers=${NGINX_WORKERS:-1}
-requests=${REQUESTS:-100000}
+requests=${REQUESTS:-1000000}
+before_exe=${BEFORE:-}
 
-for tool in nginx wrk python3 curl; do
-  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
-done
-[ -x "$proxy_exe" ] || { echo "no tile-proxy at $proxy_exe" >&2; exit 2; }
-
-work=$(mktemp -d)
-chmod 755 "$work"  # nginx workers may run as another user
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$here/common.sh"
+needs nginx wrk python3 curl
+[ -z "$before_exe" ] || [ -x "$before_exe" ] || { echo "no tile-proxy at $before_exe" >&2; exit 2; }
 
 # A 256x256 RGBA tile of a typical data-tile size (smooth fields with some noise, sub filter)
 # and a terrain-RGB tile with heights below sea level.
@@ -61,6 +51,9 @@ random.seed(7)
 png(os.path.join(sys.argv[1], "tile.png"),
     lambda x, y: bytes(((x * 3 + y) // 4 & 255, (y * 5 + random.randrange(24)) // 4 & 255, 180, 255)))
 png(os.path.join(sys.argv[1], "terrain.png"), lambda x, y: bytes((1, x, y, 255)))
+# A smaller data tile: smoother fields compress to about 20 KB.
+png(os.path.join(sys.argv[1], "tile20k.png"),
+    lambda x, y: bytes(((x * 3 + y) // 4 & 255, (y * 5 + random.randrange(4)) // 4 & 255, 180, 255)))
 PY
 
 nginx_port=$(free_port)
@@ -87,39 +80,58 @@ pids+=($!)
 upstream="http://127.0.0.1:$nginx_port"
 for _ in $(seq 50); do curl -fs -o /dev/null "$upstream/tile.png" && break; sleep 0.1; done
 
-"$proxy_exe" --cache-dir "$work/cache" --allow-host "127.0.0.1:$nginx_port" > "$work/proxy.out" 2> "$work/proxy.err" &
-proxy_pid=$!
-pids+=($proxy_pid)
-for _ in $(seq 100); do grep -q '^port ' "$work/proxy.out" 2>/dev/null && break; sleep 0.1; done
-proxy_port=$(head -n1 "$work/proxy.out" | cut -d' ' -f2)
-proxy="http://127.0.0.1:$proxy_port"
-tile="$proxy/tiles/3/2/1.png?url=$upstream/tile.png"
-curl -fs -o "$work/via-proxy.png" "$tile"
-curl -fs -o "$work/via-proxy.png" "$tile"
-cmp -s "$work/via-proxy.png" "$work/www/tile.png" || { echo "proxy answered a different tile" >&2; exit 1; }
+# Starts a tile-proxy; sets started_pid and started_url.
+start_proxy() {
+  local out="$work/proxy.$2.out"
+  "$1" --cache-dir "$work/cache.$2" --allow-host "127.0.0.1:$nginx_port" > "$out" 2> "$work/proxy.$2.err" &
+  started_pid=$!
+  pids+=($started_pid)
+  for _ in $(seq 100); do grep -q '^port ' "$out" 2>/dev/null && break; sleep 0.1; done
+  started_url="http://127.0.0.1:$(head -n1 "$out" | cut -d' ' -f2)"
+  for name in tile tile20k; do
+    curl -fs -o "$work/via-proxy.png" "$started_url/tiles/3/2/1.png?url=$upstream/$name.png"
+    curl -fs -o "$work/via-proxy.png" "$started_url/tiles/3/2/1.png?url=$upstream/$name.png"
+    cmp -s "$work/via-proxy.png" "$work/www/$name.png" || { echo "proxy answered a different tile" >&2; exit 1; }
+  done
+}
+start_proxy "$proxy_exe" after
+proxy_pid=$started_pid
+proxy=$started_url
+if [ -n "$before_exe" ]; then
+  start_proxy "$before_exe" before
+  before_url=$started_url
+fi
 
-# wrk prints "Requests/sec: N" and, with --latency, a line "99% X" (us, ms or s).
 run_wrk() {
   wrk -t"$threads" -c"$connections" -d"${duration}s" --latency "$1" > "$work/wrk.out"
   rps=$(awk '/^Requests\/sec:/ {print $2}' "$work/wrk.out")
-  p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/, "", v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/, "", v)} else if (v ~ /s$/) {sub(/s$/, "", v); v*=1000}; print v}' "$work/wrk.out")
+  p99=$(p99_of "$work/wrk.out")
   errors=$(awk '/Non-2xx|Socket errors/ {print}' "$work/wrk.out")
 }
 
-run_wrk "$upstream/tile.png"
-nginx_rps=$rps nginx_p99=$p99
-[ -z "$errors" ] || echo "nginx: $errors"
-run_wrk "$tile"
-proxy_rps=$rps proxy_p99=$p99
-[ -z "$errors" ] || echo "proxy: $errors"
-
-ratio=$(python3 -c "print(f'{$proxy_rps / $nginx_rps * 100:.1f}')")
-size=$(stat -c %s "$work/www/tile.png")
-echo "cached pass-through, ${size}-byte tile, wrk -t$threads -c$connections -d${duration}s, nginx workers: $nginx_workers"
-printf '  nginx        %10.0f req/s   p99 %7.2f ms\n' "$nginx_rps" "$nginx_p99"
-printf '  tile proxy   %10.0f req/s   p99 %7.2f ms   (%s%% of nginx)\n' "$proxy_rps" "$proxy_p99" "$ratio"
-verdict=$(python3 -c "print('PASS' if $proxy_rps >= 0.6 * $nginx_rps and $proxy_p99 < 10 else 'FAIL')")
-echo "  target: >= 60% of nginx and p99 < 10 ms: $verdict"
+overall=PASS
+for case in "tile 2" "tile20k 4" "tile 4" "tile20k 2"; do
+  read -r name threads <<< "$case"
+  size=$(stat -c %s "$work/www/$name.png")
+  echo "cached pass-through, ${size}-byte tile, wrk -t$threads -c$connections -d${duration}s, nginx workers: $nginx_workers"
+  run_wrk "$upstream/$name.png"
+  nginx_rps=$rps
+  printf '  nginx        %10.0f req/s   p99 %7.2f ms\n' "$rps" "$p99"
+  [ -z "$errors" ] || echo "    nginx: $errors"
+  if [ -n "$before_exe" ]; then
+    run_wrk "$before_url/tiles/3/2/1.png?url=$upstream/$name.png"
+    printf '  before       %10.0f req/s   p99 %7.2f ms   (%.2fx nginx)\n' "$rps" "$p99" "$(python3 -c "print($rps / $nginx_rps)")"
+    [ -z "$errors" ] || echo "    before: $errors"
+  fi
+  run_wrk "$proxy/tiles/3/2/1.png?url=$upstream/$name.png"
+  ratio=$(python3 -c "print(f'{$rps / $nginx_rps:.2f}')")
+  verdict=$(python3 -c "print('PASS' if $rps >= 0.8 * $nginx_rps and $p99 < 10 else 'FAIL')")
+  [ "$verdict" = PASS ] || overall=FAIL
+  printf '  tile proxy   %10.0f req/s   p99 %7.2f ms   (%sx nginx; target >= 0.8x and p99 < 10 ms: %s)\n' "$rps" "$p99" "$ratio" "$verdict"
+  [ -z "$errors" ] || echo "    proxy: $errors"
+done
+echo "cached pass-through overall: $overall"
+threads=2
 
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$proxy_pid/status"; }
 # Runs wrk with the mixed script in 5 s rounds until at least $1 requests were answered.

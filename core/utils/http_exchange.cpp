@@ -30,7 +30,7 @@ void ReplyWatch::fire()
 }  // namespace detail
 
 QCoro::Task<HttpResult> httpExchange(QNetworkAccessManager &nam, QNetworkRequest request, QByteArray verb,
-                                     QByteArray body, Clock &clock, qint64 timeoutMs)
+                                     QByteArray body, Clock &clock, qint64 timeoutMs, HttpLimits limits)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> reply = nam.sendCustomRequest(request, verb, body);
@@ -44,25 +44,55 @@ QCoro::Task<HttpResult> httpExchange(QNetworkAccessManager &nam, QNetworkRequest
             reply->abort();
     });
     timer->start(timeoutMs);
+
+    auto idle = clock.createTimer();
+    idle->setSingleShot(true);
+    bool stalled = false;
+    bool tooLarge = false;
+    QObject::connect(idle.get(), &ClockTimer::timeout, watch.get(), [&stalled, reply] {
+        stalled = true;
+        if (reply)
+            reply->abort();
+    });
+    const auto rearm = [&idle, limits] {
+        if (limits.inactivityMs > 0)
+            idle->start(limits.inactivityMs);
+    };
+    QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, watch.get(), rearm);
+    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, watch.get(),
+                     [&tooLarge, &rearm, reply, limits](qint64 received, qint64 total) {
+                         rearm();
+                         if (limits.maxBodyBytes > 0 && (received > limits.maxBodyBytes || total > limits.maxBodyBytes)) {
+                             tooLarge = true;
+                             if (reply)
+                                 reply->abort();
+                         }
+                     });
     if (!reply->isFinished() && !watch->isDone())
         co_await qCoro(watch.get(), &detail::ReplyWatch::done);
     timer->stop();
+    idle->stop();
 
     HttpResult r;
-    r.timedOut = timedOut;
+    r.timedOut = timedOut || stalled;
     if (!reply) {
         r.error = QStringLiteral("the request was cancelled");
         co_return r;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !timedOut) {
+    if (status.isValid() && !timedOut && !stalled && !tooLarge) {
         r.status = status.toInt();
         r.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         r.body = reply->readAll();
         for (const auto &h : reply->rawHeaderPairs())
             r.headers.append(h);
     } else {
-        r.error = timedOut ? QStringLiteral("timed out after %1 ms").arg(timeoutMs) : reply->errorString();
+        if (tooLarge)
+            r.error = QStringLiteral("answer larger than %1 bytes").arg(limits.maxBodyBytes);
+        else if (stalled)
+            r.error = QStringLiteral("answer stalled for %1 ms").arg(limits.inactivityMs);
+        else
+            r.error = timedOut ? QStringLiteral("timed out after %1 ms").arg(timeoutMs) : reply->errorString();
     }
     reply->deleteLater();
     co_return r;

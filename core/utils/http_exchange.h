@@ -46,9 +46,15 @@ private:
 };
 }  // namespace detail
 
+// Bounds on an answer beyond the whole-exchange time-out; 0 leaves a bound off.
+struct HttpLimits {
+    qint64 maxBodyBytes = 0;  // a larger answer is aborted and ends as a transport failure
+    qint64 inactivityMs = 0;  // once the headers came, this long without a byte aborts as a time-out
+};
+
 // Sends one request and waits for the whole answer, aborting it after timeoutMs on the
 // caller's clock. The manager must outlive the exchange.
 QCoro::Task<HttpResult> httpExchange(QNetworkAccessManager &nam, QNetworkRequest request, QByteArray verb,
-                                     QByteArray body, Clock &clock, qint64 timeoutMs);
+                                     QByteArray body, Clock &clock, qint64 timeoutMs, HttpLimits limits = {});
 
 }  // namespace qf

@@ -83,4 +83,17 @@ bool MemoryKeyValueStore::remove(const QString &key)
 
 QStringList MemoryKeyValueStore::keys() const { return m_order; }
 
+bool MemoryKeyValueStore::applyBatch(const QList<Change> &changes)
+{
+    if (m_failWrites)
+        return false;
+    for (const Change &change : changes) {
+        if (change.value)
+            setValue(change.key, *change.value);
+        else
+            remove(change.key);
+    }
+    return true;
+}
+
 }  // namespace qf

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,15 @@ public:
     // In the order the keys were first written.
     virtual QStringList keys() const = 0;
 
+    // One change of a batch: the key's new value, or none to remove the key.
+    struct Change {
+        QString key;
+        std::optional<Value> value;
+    };
+    // Applies every change in order, or none of them, as one durable write: thousands of keys
+    // cost one sync, not one each. True for an empty batch.
+    virtual bool applyBatch(const QList<Change> &changes) = 0;
+
     bool contains(const QString &key) const { return value(key).has_value(); }
 
     std::optional<bool> getBool(const QString &key) const;
@@ -49,6 +59,7 @@ public:
     bool setValue(const QString &key, const Value &value) override;
     bool remove(const QString &key) override;
     QStringList keys() const override;
+    bool applyBatch(const QList<Change> &changes) override;
 
     // Makes every later write fail, to test callers' handling of a full or broken disk.
     void setFailWrites(bool fail) { m_failWrites = fail; }

@@ -4,6 +4,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -34,12 +35,15 @@ icu::Locale icuLocale(const QString &name)
     return locale;
 }
 
-QString format(const QDateTime &time, const icu::UnicodeString &pattern, const icu::Locale &locale)
+QString format(const QDateTime &time, const icu::UnicodeString &pattern, const icu::Locale &locale,
+               bool utc = false)
 {
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat formatter(pattern, locale, status);
     if (U_FAILURE(status))
         return {};
+    if (utc)
+        formatter.setTimeZone(*icu::TimeZone::getGMT());
     icu::UnicodeString out;
     formatter.format(UDate(time.toMSecsSinceEpoch()), out);
     return fromIcu(out);
@@ -47,7 +51,9 @@ QString format(const QDateTime &time, const icu::UnicodeString &pattern, const i
 
 }  // namespace
 
-QString LocalizedDateFormat::skeleton(const QDateTime &time, const QString &skeleton, const QString &locale)
+namespace {
+
+QString formatSkeleton(const QDateTime &time, const QString &skeleton, const QString &locale, bool utc)
 {
     if (!time.isValid())
         return {};
@@ -60,7 +66,19 @@ QString LocalizedDateFormat::skeleton(const QDateTime &time, const QString &skel
     const icu::UnicodeString best = generator->getBestPattern(toIcu(skeleton), status);
     if (U_FAILURE(status))
         return {};
-    return format(time, best, loc);
+    return format(time, best, loc, utc);
+}
+
+}  // namespace
+
+QString LocalizedDateFormat::skeleton(const QDateTime &time, const QString &skeleton, const QString &locale)
+{
+    return formatSkeleton(time, skeleton, locale, false);
+}
+
+QString LocalizedDateFormat::skeletonUtc(const QDateTime &time, const QString &skeleton, const QString &locale)
+{
+    return formatSkeleton(time, skeleton, locale, true);
 }
 
 QString LocalizedDateFormat::pattern(const QDateTime &time, const QString &pattern, const QString &locale)

@@ -15,6 +15,8 @@ namespace qf {
 class LocalizedDateFormat {
 public:
     static QString skeleton(const QDateTime &time, const QString &skeleton, const QString &locale);
+    // The same in UTC: the fields of a time that is kept in UTC, as they stand.
+    static QString skeletonUtc(const QDateTime &time, const QString &skeleton, const QString &locale);
     static QString pattern(const QDateTime &time, const QString &pattern, const QString &locale);
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/utils/number_text.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -104,6 +105,7 @@ private:
     {
         ++m_pos;
         OrderedJson::Object members;
+        QHash<QString, std::size_t> index;
         skipWs();
         if (peek() == '}') {
             ++m_pos;
@@ -128,16 +130,15 @@ private:
             auto v = value(depth + 1);
             if (!v)
                 return std::nullopt;
-            bool replaced = false;
-            for (auto &m : members) {
-                if (m.first == *key) {
-                    m.second = std::move(*v);
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced)
+            // A later duplicate replaces the earlier value in place, as JSON.parse keeps the
+            // last one; the index keeps large objects linear to read.
+            const auto found = index.constFind(*key);
+            if (found != index.constEnd()) {
+                members[*found].second = std::move(*v);
+            } else {
+                index.insert(*key, members.size());
                 members.emplace_back(std::move(*key), std::move(*v));
+            }
             skipWs();
             if (peek() == ',') {
                 ++m_pos;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
+
 #include <cmath>
 #include <cstdint>
 
@@ -20,6 +22,16 @@ inline std::int64_t roundToInt(double value, std::int64_t lo, std::int64_t hi)
     if (r >= static_cast<double>(hi))
         return hi;
     return static_cast<std::int64_t>(r);
+}
+
+// Fixed decimals, rounded half away from zero, never "-0"; ASCII digits in every locale.
+inline QString formatFixed(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    double r = roundHalfAwayFromZero(value * scale) / scale;
+    if (r == 0)
+        r = 0;
+    return QString::number(r, 'f', decimals);
 }
 
 }  // namespace qf

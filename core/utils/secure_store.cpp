@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/utils/secure_store.h"
 
+#include "core/utils/clock.h"
+
 #include <QDebug>
 
 #include <QCoro/QCoroSignal>
@@ -30,7 +32,53 @@ QCoro::Task<bool> MemorySecureStore::remove(QString key)
     co_return true;
 }
 
-KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
+KeychainSecureStore::KeychainSecureStore(QString service) : KeychainSecureStore(std::move(service), Clock::system()) {}
+
+KeychainSecureStore::KeychainSecureStore(QString service, Clock &clock, qint64 timeoutMs)
+    : m_service(std::move(service)), m_clock(&clock), m_timeoutMs(timeoutMs)
+{
+}
+
+namespace {
+
+// Fires done() once: when the job finished or when the time ran out.
+class JobRace final : public QObject {
+    Q_OBJECT
+public:
+    void finish(bool inTime)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_inTime = inTime;
+        Q_EMIT done();
+    }
+    bool isDone() const { return m_done; }
+    bool inTime() const { return m_inTime; }
+Q_SIGNALS:
+    void done();
+
+private:
+    bool m_done = false;
+    bool m_inTime = false;
+};
+
+}  // namespace
+
+QCoro::Task<bool> KeychainSecureStore::runJob(QObject *object)
+{
+    auto *job = static_cast<QKeychain::Job *>(object);
+    JobRace race;
+    QObject::connect(job, &QKeychain::Job::finished, &race, [&race] { race.finish(true); });
+    auto timer = m_clock->createTimer();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &ClockTimer::timeout, &race, [&race] { race.finish(false); });
+    timer->start(m_timeoutMs);
+    job->start();
+    if (!race.isDone())
+        co_await qCoro(&race, &JobRace::done);
+    co_return race.inTime();
+}
 
 void KeychainSecureStore::fallBack(const QString &why)
 {
@@ -57,8 +105,10 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setAutoDelete(true);
     job->setKey(key);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    if (!co_await runJob(job)) {
+        fallBack(QStringLiteral("no answer"));
+        co_return co_await m_memory.read(key);
+    }
     if (job->error() == QKeychain::NoError)
         co_return job->textData();
     if (job->error() == QKeychain::EntryNotFound)
@@ -78,8 +128,10 @@ QCoro::Task<bool> KeychainSecureStore::write(QString key, QString value)
     job->setAutoDelete(true);
     job->setKey(key);
     job->setTextData(value);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    if (!co_await runJob(job)) {
+        fallBack(QStringLiteral("no answer"));
+        co_return co_await m_memory.write(key, value);
+    }
     if (job->error() == QKeychain::NoError)
         co_return true;
     if (isBackendMissing(job->error())) {
@@ -96,8 +148,10 @@ QCoro::Task<bool> KeychainSecureStore::remove(QString key)
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setAutoDelete(true);
     job->setKey(key);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    if (!co_await runJob(job)) {
+        fallBack(QStringLiteral("no answer"));
+        co_return co_await m_memory.remove(key);
+    }
     if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
         co_return true;
     if (isBackendMissing(job->error())) {
@@ -108,3 +162,5 @@ QCoro::Task<bool> KeychainSecureStore::remove(QString key)
 }
 
 }  // namespace qf
+
+#include "secure_store.moc"

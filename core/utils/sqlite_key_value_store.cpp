@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -68,6 +69,73 @@ std::optional<KeyValueStore::Value> readValue(sqlite3_stmt *s, int tag, int col)
     }
 }
 
+bool isDamage(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool isBusy(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+void readRow(sqlite3_stmt *s, int firstColumn, QList<KeyValueStore::Change> &rows)
+{
+    const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(s, firstColumn));
+    if (auto v = readValue(s, sqlite3_column_int(s, firstColumn + 1), firstColumn + 2))
+        rows.append({QString::fromUtf8(k ? k : ""), std::move(*v)});
+}
+
+// The rows of a damaged file that can still be read, in their stored order: a scan from the
+// first row until the damage stops it, then one from the last row back to it.
+QList<KeyValueStore::Change> salvageRows(const QString &path)
+{
+    QList<KeyValueStore::Change> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return rows;
+    }
+    std::int64_t lastRowid = 0;
+    bool complete = false;
+    {
+        Statement s(db, "SELECT rowid, key, type, value FROM kv ORDER BY rowid");
+        if (s) {
+            int rc;
+            while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+                lastRowid = sqlite3_column_int64(s.stmt, 0);
+                readRow(s.stmt, 1, rows);
+            }
+            complete = rc == SQLITE_DONE;
+        }
+    }
+    if (!complete) {
+        QList<KeyValueStore::Change> tail;
+        Statement s(db, "SELECT rowid, key, type, value FROM kv WHERE rowid > ?1 ORDER BY rowid DESC");
+        if (s) {
+            sqlite3_bind_int64(s.stmt, 1, lastRowid);
+            while (sqlite3_step(s.stmt) == SQLITE_ROW)
+                readRow(s.stmt, 1, tail);
+        }
+        for (auto it = tail.crbegin(); it != tail.crend(); ++it)
+            rows.append(*it);
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+QString moveAside(const QString &path)
+{
+    // Kept for inspection rather than deleting anyone's data.
+    const QString aside = path + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QFile::rename(path, aside);
+    QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    return aside;
+}
+
 }  // namespace
 
 SqliteKeyValueStore::~SqliteKeyValueStore()
@@ -78,63 +146,94 @@ SqliteKeyValueStore::~SqliteKeyValueStore()
 
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const QString &path, QString *error)
 {
+    return open(path, error, OpenOptions());
+}
+
+std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const QString &path, QString *error,
+                                                               const OpenOptions &options)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    std::optional<Recovery> recovery;
+    QList<Change> salvaged;
+    QString why;
+    int busyTries = 0;
+    for (;;) {
         std::unique_ptr<SqliteKeyValueStore> store(new SqliteKeyValueStore);
         store->m_path = path;
-        QString why;
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &store->m_db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                       nullptr);
-        if (rc == SQLITE_OK && store->load(&why))
+        why.clear();
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &store->m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(store->m_db, options.busyTimeoutMs);
+            rc = store->load(&why);
+        }
+        if (rc == SQLITE_OK) {
+            if (recovery) {
+                if (!salvaged.isEmpty() && !store->applyBatch(salvaged))
+                    qWarning().noquote() << "key-value store: the rows read back from the damaged file could not be stored";
+                else
+                    recovery->salvaged = salvaged.size();
+                store->m_recovery = recovery;
+            }
             return store;
+        }
         if (why.isEmpty())
             why = store->m_db ? lastError(store->m_db) : QStringLiteral("cannot open");
         store.reset();
-        if (attempt == 0 && QFile::exists(path)) {
-            // Keep the unreadable file for inspection rather than deleting anyone's data.
-            const QString aside = path + QStringLiteral(".corrupt-")
-                + QString::number(QDateTime::currentMSecsSinceEpoch());
-            qWarning().noquote() << "key-value store:" << path << "cannot be read (" << why
-                                 << "), moved to" << aside;
-            QFile::rename(path, aside);
-            QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
-            QFile::remove(path + QStringLiteral("-shm"));
+        if (isBusy(rc)) {
+            qWarning().noquote() << "key-value store:" << path << "is held by another process (" << why << ")";
+            if (++busyTries < options.attempts)
+                continue;
+            break;
+        }
+        if (isDamage(rc) && !recovery && QFile::exists(path)) {
+            salvaged = salvageRows(path);
+            recovery = Recovery{moveAside(path), 0};
+            qWarning().noquote() << "key-value store:" << path << "is damaged (" << why << "); moved to"
+                                 << recovery->movedTo << "and" << salvaged.size() << "readable rows kept";
             continue;
         }
-        if (error)
-            *error = why;
-        return nullptr;
+        break;
     }
+    if (error)
+        *error = why;
     return nullptr;
 }
 
-std::unique_ptr<KeyValueStore> SqliteKeyValueStore::openDefault()
+std::unique_ptr<KeyValueStore> SqliteKeyValueStore::openDefault(std::optional<Recovery> *recovery)
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QString error;
-    if (auto store = open(dir + QStringLiteral("/settings.sqlite"), &error))
+    if (auto store = open(dir + QStringLiteral("/settings.sqlite"), &error)) {
+        if (recovery)
+            *recovery = store->recovery();
         return store;
+    }
     qWarning().noquote() << "key-value store: cannot open the store file (" << error
                          << "); settings are kept in memory only";
     return std::make_unique<MemoryKeyValueStore>();
 }
 
-bool SqliteKeyValueStore::load(QString *error)
+int SqliteKeyValueStore::load(QString *error)
 {
-    sqlite3_busy_timeout(m_db, 5000);
-    if (!exec(m_db, "PRAGMA journal_mode=WAL", error) || !exec(m_db, "PRAGMA synchronous=FULL", error)
-        || !exec(m_db,
-                 "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
-                 "value)",
-                 error))
-        return false;
+    const auto run = [&](const char *sql) {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            *error = lastError(m_db);
+        return rc;
+    };
+    int rc = run("PRAGMA journal_mode=WAL");
+    if (rc == SQLITE_OK)
+        rc = run("PRAGMA synchronous=FULL");
+    if (rc == SQLITE_OK)
+        rc = run("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)");
+    if (rc != SQLITE_OK)
+        return rc;
     Statement s(m_db, "SELECT key, type, value FROM kv ORDER BY rowid");
     if (!s) {
         *error = lastError(m_db);
-        return false;
+        return sqlite3_errcode(m_db);
     }
-    int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
         const auto *k = reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0));
         const QString key = QString::fromUtf8(k ? k : "");
@@ -148,9 +247,9 @@ bool SqliteKeyValueStore::load(QString *error)
     }
     if (rc != SQLITE_DONE) {
         *error = lastError(m_db);
-        return false;
+        return rc;
     }
-    return true;
+    return SQLITE_OK;
 }
 
 std::optional<KeyValueStore::Value> SqliteKeyValueStore::value(const QString &key) const
@@ -161,13 +260,24 @@ std::optional<KeyValueStore::Value> SqliteKeyValueStore::value(const QString &ke
     return *it;
 }
 
-bool SqliteKeyValueStore::setValue(const QString &key, const Value &value)
+bool SqliteKeyValueStore::write(const Change &change)
 {
+    const QByteArray k = change.key.toUtf8();
+    if (!change.value) {
+        Statement s(m_db, "DELETE FROM kv WHERE key = ?1");
+        if (!s)
+            return false;
+        sqlite3_bind_text(s.stmt, 1, k.constData(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(s.stmt) != SQLITE_DONE) {
+            qWarning().noquote() << "key-value store: removal of" << change.key << "failed:" << lastError(m_db);
+            return false;
+        }
+        return true;
+    }
     Statement s(m_db, "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
                       "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
     if (!s)
         return false;
-    const QByteArray k = key.toUtf8();
     sqlite3_bind_text(s.stmt, 1, k.constData(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
     QByteArray text;
     std::visit(
@@ -192,30 +302,78 @@ bool SqliteKeyValueStore::setValue(const QString &key, const Value &value)
                 sqlite3_bind_text(s.stmt, 3, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             }
         },
-        value);
+        *change.value);
     if (sqlite3_step(s.stmt) != SQLITE_DONE) {
-        qWarning().noquote() << "key-value store: write of" << key << "failed:" << lastError(m_db);
+        qWarning().noquote() << "key-value store: write of" << change.key << "failed:" << lastError(m_db);
         return false;
     }
-    if (!m_cache.contains(key))
-        m_order.append(key);
-    m_cache.insert(key, value);
+    return true;
+}
+
+void SqliteKeyValueStore::remember(const Change &change)
+{
+    if (!change.value) {
+        if (m_cache.remove(change.key))
+            m_order.removeOne(change.key);
+        return;
+    }
+    if (!m_cache.contains(change.key))
+        m_order.append(change.key);
+    m_cache.insert(change.key, *change.value);
+}
+
+bool SqliteKeyValueStore::setValue(const QString &key, const Value &value)
+{
+    const Change change{key, value};
+    if (!write(change))
+        return false;
+    remember(change);
     return true;
 }
 
 bool SqliteKeyValueStore::remove(const QString &key)
 {
-    Statement s(m_db, "DELETE FROM kv WHERE key = ?1");
-    if (!s)
+    const Change change{key, std::nullopt};
+    if (!write(change))
         return false;
-    const QByteArray k = key.toUtf8();
-    sqlite3_bind_text(s.stmt, 1, k.constData(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE) {
-        qWarning().noquote() << "key-value store: removal of" << key << "failed:" << lastError(m_db);
+    remember(change);
+    return true;
+}
+
+bool SqliteKeyValueStore::applyBatch(const QList<Change> &changes)
+{
+    if (changes.isEmpty())
+        return true;
+    QString why;
+    if (!exec(m_db, "BEGIN IMMEDIATE", &why)) {
+        qWarning().noquote() << "key-value store: batch of" << changes.size() << "changes not started:" << why;
         return false;
     }
-    if (m_cache.remove(key))
-        m_order.removeOne(key);
+    for (const Change &change : changes) {
+        if (!write(change)) {
+            exec(m_db, "ROLLBACK");
+            return false;
+        }
+    }
+    if (!exec(m_db, "COMMIT", &why)) {
+        qWarning().noquote() << "key-value store: batch of" << changes.size() << "changes not stored:" << why;
+        exec(m_db, "ROLLBACK");
+        return false;
+    }
+    // Removals of many keys would each search the order list; their entries go in one pass.
+    QSet<QString> dropped;
+    for (const Change &change : changes) {
+        if (!change.value) {
+            if (m_cache.remove(change.key))
+                dropped.insert(change.key);
+            continue;
+        }
+        if (dropped.remove(change.key))
+            m_order.removeOne(change.key);  // removed and written again: it moves to the end
+        remember(change);
+    }
+    if (!dropped.isEmpty())
+        m_order.removeIf([&dropped](const QString &key) { return dropped.contains(key); });
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "app/desktop_updater.h"
 #include "app/main.h"
 #include "app/reporting_application.h"
+#include "app/ui/map/chart_web_engine.h"
 #include "core/utils/method_channel.h"
 #include "macos/Runner/app_delegate.h"
 #include "macos/Runner/main_window.h"
@@ -44,6 +45,8 @@ int main(int argc, char **argv)
     // dispatcher as on glib's; the main thread keeps glib for the desktop integration.
     if (qEnvironmentVariableIsEmpty("QT_NO_THREADED_GLIB"))
         qputenv("QT_NO_THREADED_GLIB", "1");
+    // Before anything starts the web engine.
+    qf::prepareWebEngineForChart();
     // The chart's web view shares GL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qf::app::ReportingApplication app(argc, argv);

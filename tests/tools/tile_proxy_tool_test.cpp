@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/data/services/tiles/tile_cache_store.h"
+
 #include "tests/core/data/services/tiles/http_test_client.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_util.h"
@@ -71,8 +73,9 @@ TEST(TileProxyTool, CacheSurvivesTheProcessBeingKilled)
         EXPECT_EQ(httpGet(first.port, target).body, "durable");
         // The index lands shortly after the download; then the process dies without warning.
         ASSERT_TRUE(waitUntil([&] {
-            QFile index(dir + QStringLiteral("/qf_map_tiles_v2.json"));
-            return index.open(QIODevice::ReadOnly) && index.readAll().contains("/sst/3/1/1.png");
+            TileCacheStore index(dir + QStringLiteral("/qf_map_tiles_v2.sqlite"), QString());
+            const auto rows = index.load().rows;
+            return rows.size() == 1 && rows.front().key.endsWith(QLatin1String("/sst/3/1/1.png"));
         }));
         first.process.kill();
         first.process.waitForFinished();

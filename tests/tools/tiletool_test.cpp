@@ -45,7 +45,7 @@ int tiletool(const QStringList &args, QString *errors = nullptr)
 }
 
 // Pixels of a PNG file as node reads them.
-std::vector<Px> nodePixels(const QString &file, const QList<QPoint> &points)
+std::vector<Px> nodePixels(const QString &file, const QList<QPoint> &points, int side = 256)
 {
     QStringList args{QStringLiteral(QF_PNG_PIXELS_JS), file};
     for (const QPoint &p : points)
@@ -55,8 +55,8 @@ std::vector<Px> nodePixels(const QString &file, const QList<QPoint> &points)
     EXPECT_TRUE(node.waitForFinished(30000));
     EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
     const QJsonObject doc = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
-    EXPECT_EQ(doc.value("width").toInt(), 256);
-    EXPECT_EQ(doc.value("height").toInt(), 256);
+    EXPECT_EQ(doc.value("width").toInt(), side);
+    EXPECT_EQ(doc.value("height").toInt(), side);
     std::vector<Px> out;
     for (const QJsonValue &v : doc.value("pixels").toArray()) {
         const QJsonArray a = v.toArray();
@@ -147,11 +147,47 @@ TEST_F(TiletoolTest, TerrainLeavesACleanTileByteIdentical)
     EXPECT_EQ(nodePixels(out, {{3, 3}}), (std::vector<Px>{{1, 134, 160, 255}}));
 }
 
+TEST_F(TiletoolTest, DerivedTilesKeepTheSourceSize)
+{
+    // A 512-pixel host: every derived tile comes out at the source's size.
+    RgbaImage big = RgbaImage::transparent(512, 512);
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            const Px px = x < 256 ? Px{45, 156, 233, 255} : Px{0, 200, 7, 255};
+            std::copy(px.begin(), px.end(), big.pixel(x, y));
+        }
+    }
+    const QString in = save("big.png", *encodePng(big));
+    const QString out = path("big-out.png");
+    const struct {
+        const char *name;
+        QStringList args;
+        QList<QPoint> probes;
+        std::vector<Px> expected;
+    } cases[] = {
+        {"transcode", {"transcode", "sst_f"}, {{10, 500}}, {{124, 120, 0, 255}}},
+        {"terrain", {"terrain"}, {{10, 500}, {500, 10}}, {{45, 156, 233, 255}, {1, 134, 160, 255}}},
+        {"colorize", {"colorize", "sst_f", "32", "90"}, {{10, 500}}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        ASSERT_EQ(tiletool(c.args + QStringList{in, out}), 0);
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const auto image = decodePng(written.readAll());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, 512);
+        EXPECT_EQ(image->height, 512);
+        if (!c.expected.empty())  // colour tiles may be RGB, which the node reader does not take
+            EXPECT_EQ(nodePixels(out, c.probes, 512), c.expected);
+    }
+}
+
 TEST_F(TiletoolTest, BadInputGivesAClearErrorAndExitStatus)
 {
     const QByteArray good = test::solidTilePng(43, 0, 26, 255);
     const QString truncated = save("truncated.png", good.left(good.size() / 2));
-    const QString small = save("small.png", test::writePng({16, 16, 6, 8, QByteArray(16 * 16 * 4, '\x40'), {}, {}}));
     const QString huge = save("huge.png", test::writePng({1u << 30, 1u << 30, 6, 8, QByteArray(64, '\0'), {}, {}}));
     const QString fine = save("fine.png", good);
     const QString out = path("never.png");
@@ -162,7 +198,6 @@ TEST_F(TiletoolTest, BadInputGivesAClearErrorAndExitStatus)
         const char *message;
     } cases[] = {
         {"truncated PNG", {"transcode", "sst_f", truncated, out}, 3, "no tile"},
-        {"not 256 x 256", {"colorize", "sss", "0", "50", small, out}, 3, "no tile"},
         {"huge dimensions", {"terrain", huge, out}, 3, "no tile"},
         {"unknown decoder", {"transcode", "sss", fine, out}, 1, "unknown decoder \"sss\""},
         {"unknown colouriser", {"colorize", "nope", "0", "1", fine, out}, 1, "unknown colouriser"},

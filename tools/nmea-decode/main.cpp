@@ -7,6 +7,7 @@
 #include "core/data/services/instruments/ais_parser.h"
 #include "core/data/services/instruments/gnss_position_parser.h"
 #include "core/data/services/instruments/nmea_sentence.h"
+#include "core/data/services/instruments/vessel_json.h"
 #include "core/utils/clock.h"
 #include "core/utils/number_text.h"
 #include "core/utils/ordered_json.h"
@@ -19,63 +20,20 @@ namespace {
 
 using namespace qf;
 
-class JsonLine {
+// One output object: {"kind":...} with the members added while it lives.
+class JsonLine : public JsonMembers {
 public:
-    explicit JsonLine(QByteArray &out, const char *kind) : m_out(out)
-    {
-        m_out.append("{\"kind\":\"").append(kind).append('"');
-    }
+    JsonLine(QByteArray &out, const char *kind) : JsonMembers(out.append("{\"kind\":\"").append(kind).append('"')), m_out(out) {}
     ~JsonLine() { m_out.append("}\n"); }
 
-    void number(const char *key, double v) { this->key(key).append(formatNumberUtf8(v)); }
-    void integer(const char *key, qint64 v) { this->key(key).append(QByteArray::number(v)); }
-    void text(const char *key, QStringView v) { appendJsonString(this->key(key), v); }
-    void raw(const char *key, QByteArrayView v) { this->key(key).append('"').append(v).append('"'); }
-
-    template <typename T>
-    void optional(const char *key, const std::optional<T> &v)
-    {
-        if constexpr (std::is_same_v<T, QString>) {
-            if (v)
-                text(key, *v);
-        } else if constexpr (std::is_integral_v<T>) {
-            if (v)
-                integer(key, *v);
-        } else {
-            if (v)
-                number(key, *v);
-        }
-    }
-
 private:
-    QByteArray &key(const char *name)
-    {
-        return m_out.append(",\"").append(name).append("\":");
-    }
     QByteArray &m_out;
 };
 
 void writeVessel(QByteArray &out, const VesselData &v)
 {
-    JsonLine j(out, "ais");
-    j.integer("mmsi", v.mmsi);
-    j.optional("name", v.name);
-    j.number("lat", v.lat);
-    j.number("lon", v.lon);
-    j.optional("cog", v.cog);
-    j.optional("sog", v.sog);
-    j.optional("heading", v.heading);
-    j.optional("navStatus", v.navStatus);
-    j.optional("shipType", v.shipType);
-    j.optional("callSign", v.callSign);
-    j.optional("destination", v.destination);
-    j.optional("draught", v.draught);
-    j.optional("length", v.length);
-    j.optional("beam", v.beam);
-    j.optional("imo", v.imo);
-    if (v.eta)
-        j.raw("eta", v.eta->toUTC().toString(Qt::ISODate).toLatin1());
-    j.optional("rateOfTurn", v.rateOfTurn);
+    appendVesselJson(out, v);
+    out.append('\n');
 }
 
 void writeNav(QByteArray &out, QByteArrayView line, const OwnShipNavUpdate &u)

@@ -6,29 +6,61 @@
 #include <QJsonParseError>
 
 #include <array>
+#include <cmath>
 
 namespace qf {
 
 namespace {
 
-// Every named member as a number, or none when one is missing or not a number.
+// How far each member may go. Longitudes of an unwrapped view reach past one turn; view
+// points may lie outside the chart while a drag goes on, but never by more than a screen or two.
+constexpr double kMaxLongitude = 720;
+constexpr double kMaxLatitude = 90;
+constexpr double kMaxZoom = 30;
+constexpr double kMaxViewOffset = 100000;
+constexpr double kMaxAngle = 360;
+
+bool withinRange(const char *key, double v)
+{
+    if (!std::isfinite(v))
+        return false;
+    const QLatin1String k(key);
+    double limit = kMaxViewOffset;
+    if (k.endsWith(QLatin1String("ng")))
+        limit = kMaxLongitude;
+    else if (k.endsWith(QLatin1String("at")))
+        limit = kMaxLatitude;
+    else if (k == QLatin1String("zoom"))
+        return v >= 0 && v <= kMaxZoom;
+    else if (k == QLatin1String("bearing") || k == QLatin1String("pitch"))
+        limit = kMaxAngle;
+    return std::abs(v) <= limit;
+}
+
+// Every named member as a number in its range, or none when one is missing, not a number or
+// outside it.
 template <std::size_t N>
 std::optional<std::array<double, N>> numbers(const QJsonObject &o, const char *const (&keys)[N])
 {
     std::array<double, N> out{};
     for (std::size_t i = 0; i < N; ++i) {
         const QJsonValue v = o.value(QLatin1String(keys[i]));
-        if (!v.isDouble())
+        if (!v.isDouble() || !withinRange(keys[i], v.toDouble()))
             return std::nullopt;
         out[i] = v.toDouble();
     }
     return out;
 }
 
-double numberOr(const QJsonObject &o, const char *key, double fallback)
+// The member when it is a number, else the fallback; none when the number is out of range.
+std::optional<double> numberOr(const QJsonObject &o, const char *key, double fallback)
 {
     const QJsonValue v = o.value(QLatin1String(key));
-    return v.isDouble() ? v.toDouble() : fallback;
+    if (!v.isDouble())
+        return fallback;
+    if (!withinRange(key, v.toDouble()))
+        return std::nullopt;
+    return v.toDouble();
 }
 
 bool overLand(const QJsonObject &o) { return o.value(QLatin1String("overLand")) == QJsonValue(true); }
@@ -51,9 +83,12 @@ std::optional<ChartPageMessage> parseChartPageMessage(const QString &text)
         const auto n = numbers(o, keys);
         if (!n)
             return std::nullopt;
+        const auto bearing = numberOr(o, "bearing", 0);
+        const auto pitch = numberOr(o, "pitch", 0);
+        if (!bearing || !pitch)
+            return std::nullopt;
         const auto &[lng, lat, zoom, swLng, swLat, neLng, neLat] = *n;
-        return PageCamera{lng, lat, zoom, numberOr(o, "bearing", 0), numberOr(o, "pitch", 0), swLng, swLat, neLng,
-                          neLat, overLand(o)};
+        return PageCamera{lng, lat, zoom, *bearing, *pitch, swLng, swLat, neLng, neLat, overLand(o)};
     }
     if (type == QLatin1String("hover")) {
         static const char *const keys[] = {"x", "y", "lng", "lat"};

@@ -37,8 +37,9 @@ using ChartPageMessage = std::variant<PageStyleLoaded, PageCamera, PageHover, Pa
                                       PageClick, PageLongPress, PageIdle>;
 
 // None for text that is not a JSON object, an unknown type, or a required field that is
-// missing or not a number. "bearing" and "pitch" read 0 when absent; "overLand" is true only
-// for the JSON value true.
+// missing, not a number, not finite or out of range (longitudes within ±720, latitudes ±90,
+// zoom 0 to 30, view points within ±100000 px, bearing and pitch ±360). "bearing" and "pitch"
+// read 0 when absent; "overLand" is true only for the JSON value true.
 QF_APP_EXPORT std::optional<ChartPageMessage> parseChartPageMessage(const QString &text);
 
 }  // namespace qf

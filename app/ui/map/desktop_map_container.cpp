@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/map/desktop_map_container.h"
 
+#include "app/ui/map/chart_key_focus.h"
 #include "app/ui/map/chart_page_call.h"
 #include "app/ui/map/chart_page_message.h"
 #include "app/ui/map/desktop_map_html.h"
@@ -11,16 +12,12 @@
 #include "core/utils/clock.h"
 #include "core/utils/number_text.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFuture>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPromise>
-#include <QTextEdit>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -42,20 +39,6 @@ namespace {
 
 const QColor kNavy(0x00, 0x02, 0x1D);
 const QString kBaseUrl = QStringLiteral("http://127.0.0.1/");
-
-// Drops every keyboard-focus question onto one rule: a field the user is typing into keeps the keys.
-bool isEditableTextField(const QWidget *w)
-{
-    if (const auto *line = qobject_cast<const QLineEdit *>(w))
-        return !line->isReadOnly();
-    if (const auto *text = qobject_cast<const QTextEdit *>(w))
-        return !text->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
-        return !plain->isReadOnly();
-    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
-        return !spin->isReadOnly();
-    return false;
-}
 
 QString shimScript()
 {
@@ -291,10 +274,18 @@ void DesktopMapContainer::onPageMessage(const QString &text)
             if (!self.m_proxyUrl || m.proxy != *self.m_proxyUrl)
                 return;
             self.setPageReady(true);
+            // A rebuilt page starts at the start globe: back to where the user was.
+            if (const auto &c = self.m_lastCamera)
+                self.call(guarded(QStringLiteral("restoreCamera"),
+                                  {number(c->lng), number(c->lat), number(c->zoom), number(c->bearing),
+                                   number(c->pitch)}));
             self.runReadyFlow();
         }
         void operator()(const PageCamera &m) const
         {
+            // The first report of a new page is its start globe, not the user's view.
+            if (self.m_pageReady)
+                self.m_lastCamera = m;
             vm.onDesktopCameraChanged(m.lng, m.lat, m.zoom, m.bearing, m.pitch, m.swLng, m.swLat, m.neLng, m.neLat,
                                       m.overLand);
         }
@@ -361,15 +352,15 @@ bool DesktopMapContainer::eventFilter(QObject *watched, QEvent *event)
     // Each key press is offered to the widget with the focus first, then up its parents; the
     // first offer decides.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType())
-        return handleKey(static_cast<const QKeyEvent &>(*event));
+        return handleKey(static_cast<const QWidget &>(*watched), static_cast<const QKeyEvent &>(*event));
     return QWidget::eventFilter(watched, event);
 }
 
-bool DesktopMapContainer::handleKey(const QKeyEvent &event)
+bool DesktopMapContainer::handleKey(const QWidget &receiver, const QKeyEvent &event)
 {
     if (!m_pageReady || !isVisible())
         return false;
-    if (isEditableTextField(QApplication::focusWidget()))
+    if (!chartTakesArrowKeys(*this, &receiver, QApplication::focusWidget()))
         return false;
     switch (event.key()) {
     case Qt::Key_Left: panByKeyboard(kKeyboardPanPixels, 0); return true;

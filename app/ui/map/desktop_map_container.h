@@ -4,6 +4,7 @@
 #include "app/app_export.h"
 #include "core/ui/map/map_basemap_config.h"
 #include "core/ui/map/map_container.h"
+#include "app/ui/map/chart_page_message.h"
 #include "core/ui/map/map_surface.h"
 
 #include <QPointer>
@@ -50,7 +51,8 @@ public:
 // one are dropped. The page's messages go to the MapViewModel; until the page reports its
 // style loaded, a navy cover hides it and every operation does nothing. The page is built for
 // the view model's tile-proxy URL and loaded again whenever that URL changes or the page's
-// render process dies. The arrow keys pan the chart unless a text field has the focus.
+// render process dies; the new page goes back to the camera the old one last reported. The
+// arrow keys pan the chart while it, or nothing else that uses them, has the focus.
 //
 // Binds itself as the view model's surface for its lifetime; owns neither view model.
 class QF_APP_EXPORT DesktopMapContainer final : public QWidget, public MapSurface {
@@ -108,7 +110,7 @@ private:
     QCoro::Task<void> runReadyFlow();
     void syncScaleUnit();
     void handleLongPress(double lng, double lat);
-    bool handleKey(const QKeyEvent &event);
+    bool handleKey(const QWidget &receiver, const QKeyEvent &event);
     void panByKeyboard(double dx, double dy);
 
     // Void operations: nothing while the page is not ready; a thrown page error is rethrown.
@@ -133,6 +135,8 @@ private:
     // Outer none: nothing sent since the page load, so the first call goes out whatever it is.
     std::optional<std::optional<QString>> m_lastCurrents;
     std::optional<qint64> m_lastLongPressAtMs;
+    // The user's last view, kept across page loads.
+    std::optional<PageCamera> m_lastCamera;
 };
 
 }  // namespace qf

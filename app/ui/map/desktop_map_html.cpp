@@ -42,6 +42,8 @@ QString buildDesktopMapHtml(const QString &proxy, const MapVendorSettings &setti
     QString html = QLatin1String(
                        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n"
+                       // Without an icon of its own the engine asks port 80 of loopback for one.
+                       "<link rel=\"icon\" href=\"data:,\">\n"
                        "<script src=\"")
                    + library + QLatin1String("mapbox-gl.js\"></script>\n<link href=\"") + library
                    + QLatin1String("mapbox-gl.css\" rel=\"stylesheet\">\n<style>\n");

@@ -130,9 +130,9 @@ WideSplitDetail *AppInfoScreen::buildDetail(const AppLocalizations &texts)
 {
     const int shown = std::clamp(m_selected, 0, int(m_faq.size()));
     if (shown == int(m_faq.size()))
-        return new WideSplitDetail(texts.supportLegalTitle(), std::nullopt, supportBlock(this), nullptr);
+        return new WideSplitDetail(texts.supportLegalTitle(), std::nullopt, supportBlock(this), this);
     const FaqItem &item = m_faq[std::size_t(shown)];
-    return new WideSplitDetail(item.question, std::nullopt, new FaqAnswer(item, this), nullptr);
+    return new WideSplitDetail(item.question, std::nullopt, new FaqAnswer(item, this), this);
 }
 
 QWidget *AppInfoScreen::buildWide(const AppLocalizations &texts, const std::vector<FaqItem> &faq)
@@ -146,7 +146,7 @@ QWidget *AppInfoScreen::buildWide(const AppLocalizations &texts, const std::vect
                                     .items = items,
                                     .selectedIndex = shown,
                                     .onSelect = [this](int i) { select(i); }},
-                                   buildDetail(texts), nullptr);
+                                   buildDetail(texts), this);
     glassHeader()->setBackdrop(view);
     m_split = view;
     return view;

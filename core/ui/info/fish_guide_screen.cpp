@@ -232,8 +232,8 @@ QWidget *FishGuideScreen::buildStacked(const AppLocalizations &texts)
         TextStyle subtitleStyle = AppScale::cardSubtitle(ctx);
         subtitleStyle.italic = true;
         auto *card = new ExpandableInfoCard(
-            new KitText(fish.name, AppScale::cardTitle(ctx), nullptr),
-            new KitText(fish.base.scientificName, subtitleStyle, nullptr), {fishDetailBody(fish, texts, m_params, inner)},
+            new KitText(fish.name, AppScale::cardTitle(ctx), inner),
+            new KitText(fish.base.scientificName, subtitleStyle, inner), {fishDetailBody(fish, texts, m_params, inner)},
             [report = m_params.onFishOpened, id = fishIdName(fish.base.id)] { report(id); }, inner);
         card->setObjectName(QStringLiteral("fishCard"));
         list.column->addWidget(card);
@@ -247,7 +247,7 @@ WideSplitDetail *FishGuideScreen::buildDetail(const AppLocalizations &texts)
     const std::vector<FishInfo> fish = getFishData(texts);
     const FishInfo &shown = fish[std::size_t(std::clamp(m_selected, 0, int(fish.size()) - 1))];
     return new WideSplitDetail(shown.name, shown.base.scientificName, fishDetailBody(shown, texts, m_params, this),
-                               nullptr);
+                               this);
 }
 
 QWidget *FishGuideScreen::buildWide(const AppLocalizations &texts)
@@ -259,7 +259,7 @@ QWidget *FishGuideScreen::buildWide(const AppLocalizations &texts)
                                     .items = items,
                                     .selectedIndex = std::clamp(m_selected, 0, int(items.size()) - 1),
                                     .onSelect = [this](int i) { select(i); }},
-                                   buildDetail(texts), nullptr);
+                                   buildDetail(texts), this);
     glassHeader()->setBackdrop(view);
     m_split = view;
     return view;

@@ -25,7 +25,7 @@ namespace {
 // width, so the last wrapped lines would be squeezed out.
 class ColumnScrollArea final : public QScrollArea {
 public:
-    ColumnScrollArea()
+    explicit ColumnScrollArea(QWidget *parent) : QScrollArea(parent)
     {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
@@ -135,13 +135,14 @@ void InfoPage::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette::color(palette::kPageBackground));
 }
 
-InfoPage::StackedList InfoPage::makeStackedList()
+InfoPage::StackedList InfoPage::makeStackedList(double sideMargin)
 {
     const ScaleContext ctx = ScaleContext::from(this);
-    auto *area = new ColumnScrollArea;
-    auto *inner = new QWidget;
+    // Built inside the page so what reads the scale while building finds the page's.
+    auto *area = new ColumnScrollArea(this);
+    auto *inner = new QWidget(area);
     auto *column = new QVBoxLayout(inner);
-    const int side = int(AppScale::of(ctx, 20));
+    const int side = int(AppScale::of(ctx, sideMargin));
     column->setContentsMargins(side, int(AppScale::pageHeaderHeight(ctx)), side, int(AppScale::of(ctx, 40)));
     column->setSpacing(0);
     area->setColumn(inner);

@@ -42,12 +42,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
-    // The stacked layout's scrolling column: side margins 20, the header height on top, 40 below.
+    // The stacked layout's scrolling column: side margins 20 unless given, the header height on
+    // top, 40 below.
     struct StackedList {
         QScrollArea *area;
         QVBoxLayout *column;
     };
-    StackedList makeStackedList();
+    StackedList makeStackedList(double sideMargin = 20);
     // A label in capitals, indented 4 at the start, 16 above what follows.
     QWidget *sectionLabel(const QString &text, QWidget *parent) const;
 

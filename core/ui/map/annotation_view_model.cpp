@@ -3,7 +3,6 @@
 
 #include <QDebug>
 #include <QPointer>
-#include <QSet>
 
 #include <cmath>
 
@@ -69,6 +68,46 @@ std::optional<MapAnnotation> AnnotationViewModel::getOrCreateAnnotationAtPoint(
     savePoint(created, true);
     Q_EMIT changed();
     return created;
+}
+
+std::vector<std::optional<MapAnnotation>> AnnotationViewModel::importAnnotations(
+    const std::vector<ImportedPoint> &points)
+{
+    std::vector<std::optional<MapAnnotation>> result;
+    result.reserve(points.size());
+    std::vector<MapAnnotation> created;
+    for (const ImportedPoint &p : points) {
+        if (!p.position.isValid()) {
+            qWarning() << "marked points: position" << p.position.lat << p.position.lng << "is off the globe";
+            result.emplace_back();
+            continue;
+        }
+        const QString id = MapAnnotation::coordinateId(p.position.lat, p.position.lng);
+        if (const MapAnnotation *existing = m_annotations.find(id)) {
+            result.emplace_back(*existing);
+            continue;
+        }
+        MapAnnotation point{id, p.title.isEmpty() ? id : p.title, p.position};
+        m_annotations.upsert(point);
+        created.push_back(point);
+        result.emplace_back(std::move(point));
+    }
+    if (created.empty())
+        return result;
+    if (!m_service.saveAll(created)) {
+        qWarning() << "marked points: could not store" << created.size() << "imported points";
+        for (auto it = created.crbegin(); it != created.crend(); ++it)
+            m_annotations.remove(it->id);  // the newest first: each removal is then at the end
+        return std::vector<std::optional<MapAnnotation>>(points.size());
+    }
+    for (const MapAnnotation &point : created) {
+        if (trackAnnotationSaved)
+            trackAnnotationSaved(point);
+        if (onAnnotationPersisted)
+            onAnnotationPersisted(point);
+    }
+    Q_EMIT changed();
+    return result;
 }
 
 void AnnotationViewModel::selectAndShowSheet(const MapAnnotation &point)
@@ -166,17 +205,13 @@ void AnnotationViewModel::deleteAnnotation(const MapAnnotation &point)
 QCoro::Task<bool> AnnotationViewModel::deleteAllAnnotations()
 {
     const QStringList ids = m_annotations.ids();
-    const QStringList failedList = m_service.deleteAll(ids);
-    const QSet<QString> failed(failedList.begin(), failedList.end());
-    QStringList removed;
-    for (const QString &id : ids) {
-        if (failed.contains(id))
-            continue;
-        m_annotations.remove(id);
-        removed.append(id);
-    }
-    if (!failed.isEmpty())
-        qWarning() << "marked points:" << failed.size() << "records could not be removed; kept";
+    // One write for all: either every record goes or every point stays.
+    const bool removedAll = m_service.deleteAll(ids).isEmpty();
+    const QStringList removed = removedAll ? ids : QStringList();
+    if (removedAll)
+        m_annotations.clear();
+    else
+        qWarning() << "marked points:" << ids.size() << "records could not be removed; kept";
     m_selected.reset();
     m_sheetVisible = false;
     m_dismissRequested = false;
@@ -189,7 +224,7 @@ QCoro::Task<bool> AnnotationViewModel::deleteAllAnnotations()
                 break;
         }
     }
-    co_return failed.isEmpty();
+    co_return removedAll;
 }
 
 QCoro::Task<void> AnnotationViewModel::upsertExternal(MapAnnotation point)

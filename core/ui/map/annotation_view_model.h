@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qf {
 
@@ -58,6 +59,16 @@ public:
     // None when the position is off the globe.
     std::optional<MapAnnotation> getOrCreateAnnotationAtPoint(const GeoJsonPoint &point,
                                                               const PointRequest &request = {});
+
+    struct ImportedPoint {
+        GeoJsonPoint position;
+        QString title;
+    };
+    // getOrCreateAnnotationAtPoint without snapping for many points at once, as a file import
+    // brings them: the new points are stored in one write and changed() follows once. Gives,
+    // for each position in order, its point, or none when it is off the globe. When the store
+    // refuses the write the new points are not kept and every entry is none.
+    std::vector<std::optional<MapAnnotation>> importAnnotations(const std::vector<ImportedPoint> &points);
 
     void selectAndShowSheet(const MapAnnotation &point);
     void clearSelection();

@@ -259,16 +259,12 @@ DatePicker::DatePicker(MapViewModel &viewModel, QWidget *stack)
     m_settleTimer->setSingleShot(true);
     m_settleTimer->setInterval(kSettleDelayMs);
     connect(m_settleTimer, &QTimer::timeout, this, [this] { animateTo(std::round(m_position), kSnapMs, false); });
-    m_drawerAnimation->setDuration(kSlideMs);
-    m_drawerAnimation->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(m_drawerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_drawerOffset = v.toDouble();
+    pickerkit::followSlide(m_drawerAnimation, this, [this](double v) {
+        m_drawerOffset = v;
         layoutParts();
     });
-    m_triggerAnimation->setDuration(kSlideMs);
-    m_triggerAnimation->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(m_triggerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_triggerOffset = v.toDouble();
+    pickerkit::followSlide(m_triggerAnimation, this, [this](double v) {
+        m_triggerOffset = v;
         layoutParts();
     });
     m_swapAnimation->setDuration(kTriggerSwapMs);
@@ -436,10 +432,16 @@ void DatePicker::setPosition(double position)
     m_position = std::clamp(position, 0.0, last);
     m_wheel->update();
     m_header->refresh();
+    // A notch can carry the wheel past more than one slot: each one passed is reported in turn,
+    // as on a wheel that turns through every slot.
     const int centre = centreItem();
-    if (centre != m_reportedCentre) {
+    if (m_reportedCentre < 0) {
         m_reportedCentre = centre;
         onSelectedItemChanged(centre);
+    }
+    while (centre != m_reportedCentre) {
+        m_reportedCentre += centre > m_reportedCentre ? 1 : -1;
+        onSelectedItemChanged(m_reportedCentre);
     }
 }
 
@@ -572,11 +574,8 @@ void DatePicker::updateTrigger()
 
 QRect DatePicker::triggerRestingBox() const
 {
-    const ScaleContext ctx = ScaleContext::from(this);
-    const Metrics m = metricsFor(ctx, width());
-    const QSize box = m_trigger->boxSize();
-    const int x = width() - box.width() + (m_triggerOut ? kTriggerHiddenOffset : 0);
-    return QRect(x, int(std::lround(height() - m.triggerBottom)) - box.height(), box.width(), box.height());
+    const Metrics m = metricsFor(ScaleContext::from(this), width());
+    return pickerkit::triggerBox(this, m_trigger->boxSize(), m.triggerBottom, m_triggerOut ? 1 : 0);
 }
 
 QRect DatePicker::drawerRestingGeometry() const
@@ -604,15 +603,13 @@ void DatePicker::layoutParts()
     m_closeButton->setBoxGeometry(QRect(w - 10 - close.width(), (h - close.height()) / 2, close.width(), close.height()));
 
     if (m_trigger) {
+        // A swapped tab slides one and a half widths along as it comes and goes.
         const QSize box = m_trigger->boxSize();
-        const double baseX = width() - box.width() + m_triggerOffset * kTriggerHiddenOffset;
-        const int y = int(std::lround(height() - m.triggerBottom)) - box.height();
-        const double slide = 1.5 * box.width();
-        m_trigger->setBoxGeometry(QRect(int(std::lround(baseX + m_swapProgress * slide)), y, box.width(), box.height()));
-        if (m_outgoingTrigger) {
+        const double swap = 1.5 * box.width() / pickerkit::kTriggerHiddenOffset;
+        m_trigger->setBoxGeometry(pickerkit::triggerBox(this, box, m.triggerBottom, m_triggerOffset + m_swapProgress * swap));
+        if (m_outgoingTrigger)
             m_outgoingTrigger->setBoxGeometry(
-                QRect(int(std::lround(baseX + (1 - m_swapProgress) * slide)), y, box.width(), box.height()));
-        }
+                pickerkit::triggerBox(this, box, m.triggerBottom, m_triggerOffset + (1 - m_swapProgress) * swap));
     }
     updateMask();
 }
@@ -626,13 +623,7 @@ void DatePicker::updateMask()
     if (m_outgoingTrigger)
         region += m_outgoingTrigger->geometry();
     region += m_drawer->geometry();
-    region &= rect();
-    // An empty mask would mean no mask at all.
-    setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());
-    if (region.isEmpty())
-        clearMask();
-    else
-        setMask(region);
+    pickerkit::takePointerOnlyIn(this, region);
 }
 
 bool DatePicker::eventFilter(QObject *watched, QEvent *event)

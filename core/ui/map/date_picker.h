@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/data/content/date_picker_config.h"
+#include "core/ui/widgets/picker_kit.h"
 
 #include <QDateTime>
 #include <QList>
@@ -44,10 +45,10 @@ public:
     static Metrics metricsFor(const ScaleContext &c, double stackWidth);
 
     static constexpr int kMaxDrawerWidth = 560;
-    static constexpr int kSlideMs = 200;
+    static constexpr int kSlideMs = pickerkit::kSlideMs;
     static constexpr int kTriggerSwapMs = 250;
     static constexpr int kTapScrollMs = 300;
-    static constexpr int kTriggerHiddenOffset = 150;  // beyond the right edge while out of view
+    static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
     static constexpr int kDrawerHiddenOffset = 20;
 
     DatePicker(MapViewModel &viewModel, QWidget *stack);

@@ -9,7 +9,9 @@
 #include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/primary_button.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -46,6 +48,11 @@ DisclaimerOverlay::DisclaimerOverlay(DisclaimerViewModel &viewModel, QWidget *st
     m_message->setAttribute(Qt::WA_TransparentForMouseEvents);
     followKitTexts(this, [this](const AppLocalizations &texts) { applyTexts(texts); });
     connect(&m_viewModel, &DisclaimerViewModel::changed, this, &DisclaimerOverlay::refresh);
+    // The keyboard is held too: focus that wanders to the chart behind comes straight back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && isVisible() && now->window() == window() && !isAncestorOf(now))
+            takeFocus();
+    });
     if (stack)
         stack->installEventFilter(this);
     refresh();
@@ -69,15 +76,39 @@ void DisclaimerOverlay::applyTexts(const AppLocalizations &texts)
     params.title = texts.disclaimerAccept();
     m_button = new PrimaryButton(std::move(params), this);
     m_button->setObjectName(QStringLiteral("disclaimerAccept"));
+    m_button->setFocusPolicy(Qt::StrongFocus);
     m_button->setVisible(true);
     place();
+    takeFocus();
 }
 
 void DisclaimerOverlay::refresh()
 {
     setVisible(m_viewModel.isVisible());
-    if (isVisibleTo(parentWidget()))
+    if (isVisibleTo(parentWidget())) {
+        raise();
         place();
+        takeFocus();
+    }
+}
+
+void DisclaimerOverlay::takeFocus()
+{
+    if (m_button && isVisible() && !m_button->hasFocus())
+        m_button->setFocus(Qt::OtherFocusReason);
+}
+
+void DisclaimerOverlay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    takeFocus();
+}
+
+bool DisclaimerOverlay::focusNextPrevChild(bool)
+{
+    // Tab has nowhere else to go while the card shows.
+    takeFocus();
+    return true;
 }
 
 void DisclaimerOverlay::place()
@@ -123,6 +154,17 @@ bool DisclaimerOverlay::event(QEvent *event)
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
     case QEvent::TabletMove:
+        event->accept();
+        return true;
+    // Keys the button leaves (arrows, page keys) stop here instead of turning the globe.
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_button)
+            m_button->click();
+        event->accept();
+        return true;
+    }
+    case QEvent::KeyRelease:
         event->accept();
         return true;
     default: return QWidget::event(event);

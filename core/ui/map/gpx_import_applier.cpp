@@ -10,36 +10,34 @@
 
 namespace qf {
 
-namespace {
-
-std::optional<MapAnnotation> pointFor(AnnotationViewModel &annotations, const GpxWaypoint &w)
-{
-    AnnotationViewModel::PointRequest request;
-    request.title = w.name;
-    return annotations.getOrCreateAnnotationAtPoint({w.longitude, w.latitude}, request);
-}
-
-}  // namespace
-
 void GpxImportApplier::apply(AnnotationViewModel &annotationViewModel, const GpxData &data, MapViewModel &mapViewModel,
                              RouteViewModel &routeViewModel)
 {
     if (data.isEmpty())
         return;
+    // Every point of the document in one store write: a file of thousands of points would
+    // otherwise cost a durable write and a chart refresh for each.
+    std::vector<AnnotationViewModel::ImportedPoint> wanted;
     for (const GpxWaypoint &w : data.waypoints)
-        pointFor(annotationViewModel, w);
+        wanted.push_back({{w.longitude, w.latitude}, w.name});
+    for (const QList<GpxWaypoint> &route : data.routes) {
+        for (const GpxWaypoint &w : route)
+            wanted.push_back({{w.longitude, w.latitude}, w.name});
+    }
+    const std::vector<std::optional<MapAnnotation>> made = annotationViewModel.importAnnotations(wanted);
+    std::size_t next = std::size_t(data.waypoints.size());
 
     std::optional<MapRoute> lastRoute;
     for (const QList<GpxWaypoint> &route : data.routes) {
         std::vector<MapAnnotation> points;
-        for (const GpxWaypoint &w : route) {
+        for (qsizetype i = 0; i < route.size(); ++i, ++next) {
             // A point off the globe is left out of its route rather than failing the import.
-            if (auto p = pointFor(annotationViewModel, w))
-                points.push_back(std::move(*p));
+            if (made[next])
+                points.push_back(*made[next]);
         }
         // Only a route the route view model really made counts; a short one makes none.
-        if (auto made = routeViewModel.importRoute(points))
-            lastRoute = std::move(made);
+        if (auto imported = routeViewModel.importRoute(points))
+            lastRoute = std::move(imported);
     }
 
     if (lastRoute) {

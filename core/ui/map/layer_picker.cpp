@@ -172,8 +172,9 @@ LayerPicker::Reporter LayerPicker::selectionReporter;
 // The clear button and the back header: a dark box with an icon and a line of text.
 class LayerPicker::FooterFace final : public QWidget {
 public:
-    FooterFace(QIcon icon, QString text, QColor textColor, QWidget *parent)
-        : QWidget(parent), m_icon(std::move(icon)), m_text(std::move(text)), m_textColor(textColor)
+    FooterFace(QIcon icon, QString text, QColor textColor, bool mirrorIcon, QWidget *parent)
+        : QWidget(parent), m_icon(std::move(icon)), m_text(std::move(text)), m_textColor(textColor),
+          m_mirrorIcon(mirrorIcon)
     {
         setAttribute(Qt::WA_TranslucentBackground);
     }
@@ -192,14 +193,26 @@ protected:
         p.drawRoundedRect(box, r, r);
         const double iconSize = AppScale::of(ctx, 18);
         const double pad = AppScale::of(ctx, 12);
-        paintCentredIcon(p, m_icon, QPointF(box.left() + pad + iconSize / 2, box.center().y()), iconSize, m_textColor);
+        // Icon at the reading start; the back chevron points back in the reading direction.
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const double iconX = rtl ? box.right() - pad - iconSize / 2 : box.left() + pad + iconSize / 2;
+        if (rtl && m_mirrorIcon) {
+            p.save();
+            p.translate(iconX, box.center().y());
+            p.scale(-1, 1);
+            paintCentredIcon(p, m_icon, QPointF(0, 0), iconSize, m_textColor);
+            p.restore();
+        } else {
+            paintCentredIcon(p, m_icon, QPointF(iconX, box.center().y()), iconSize, m_textColor);
+        }
         TextStyle style;
         style.fontSize = AppScale::of(ctx, 13);
         style.weight = 700;
         p.setFont(style.font(p.font()));
         p.setPen(m_textColor);
-        const QRectF textBox = box.adjusted(pad + iconSize + AppScale::of(ctx, 8), 0, -pad, 0);
-        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        const double start = pad + iconSize + AppScale::of(ctx, 8);
+        const QRectF textBox = rtl ? box.adjusted(pad, 0, -start, 0) : box.adjusted(start, 0, -pad, 0);
+        p.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
                    p.fontMetrics().elidedText(m_text, Qt::ElideRight, int(textBox.width())));
     }
 
@@ -207,6 +220,7 @@ private:
     QIcon m_icon;
     QString m_text;
     QColor m_textColor;
+    bool m_mirrorIcon;
 };
 
 // The small button beside a source that lays it over the chart.
@@ -384,12 +398,10 @@ LayerPicker::LayerPicker(MapViewModel &viewModel, QWidget *stack, const OwnLocat
     m_trigger->setObjectName(QStringLiteral("layerPickerTrigger"));
 
     auto follow = [this](QVariantAnimation *a, int ms, double *value) {
-        a->setDuration(ms);
-        a->setEasingCurve(QEasingCurve::InOutCubic);
-        connect(a, &QVariantAnimation::valueChanged, this, [this, value](const QVariant &v) {
-            *value = v.toDouble();
+        pickerkit::followSlide(a, this, [this, value](double v) {
+            *value = v;
             layoutParts();
-        });
+        }, ms);
     };
     follow(m_triggerAnimation, kSlideMs, &m_triggerOffset);
     follow(m_panelAnimation, kSlideMs, &m_panelOffset);
@@ -602,7 +614,7 @@ LayerPicker::Content *LayerPicker::buildDataTypeList()
     auto *footer = new MapButtonHalo(content);
     footer->setObjectName(QStringLiteral("layerPickerClear"));
     footer->setPadding(QMargins(pickerkit::kHaloBand, pickerkit::kHaloBand, pickerkit::kHaloBand, pickerkit::kHaloBand));
-    footer->setChild(new FooterFace(layersClearIcon(), l.layerBathymetryOnly(), Qt::white, footer));
+    footer->setChild(new FooterFace(layersClearIcon(), l.layerBathymetryOnly(), Qt::white, false, footer));
     footer->setOnTap([this] { clearLayer(); });
     content->footer = footer;
 
@@ -620,8 +632,9 @@ LayerPicker::Content *LayerPicker::buildInstrumentList(const QString &d)
     const AppLocalizations &l = kitTexts(this);
     const ScaleContext ctx = ScaleContext::from(this);
     const Metrics m = metrics();
-    constexpr double kRowHeight = 30;  // logical pixels, as the rail's rows
-    constexpr double kRowGap = 2;
+    // Rows, their overlay toggles and the rail share one pitch at the interface's scale.
+    const double kRowHeight = AppScale::of(ctx, 30);
+    const double kRowGap = AppScale::of(ctx, 2);
     const double rowWidth = AppScale::of(ctx, 290);
     const double toggleWidth = AppScale::of(ctx, 32);
     const double toggleGap = AppScale::of(ctx, 2);
@@ -655,7 +668,7 @@ LayerPicker::Content *LayerPicker::buildInstrumentList(const QString &d)
                 QMargins(pickerkit::kHaloBand, pickerkit::kHaloBand, pickerkit::kHaloBand, pickerkit::kHaloBand));
             toggle->setChild(new ToggleFace(on, toggle));
             toggle->setOnTap([this, d, s] { toggleOverlay(d, s); });
-            toggle->setBoxGeometry(QRect(kBand + px(buttonWidth + toggleGap), y, px(toggleWidth), px(kRowHeight)));
+            toggle->setBoxGeometry(QRect(kBand + px(buttonWidth + toggleGap), y, px(toggleWidth), row->boxSize().height()));
             content->toggles << toggle;
         }
     }
@@ -664,10 +677,10 @@ LayerPicker::Content *LayerPicker::buildInstrumentList(const QString &d)
     PickerRail::Params rail;
     rail.rowHeight = kRowHeight;
     rail.rowGap = kRowGap;
-    rail.width = 20;
-    rail.badgeSize = 20;
-    rail.lineWidth = 3;
-    rail.badgeInset = 20;
+    rail.width = AppScale::of(ctx, 20);
+    rail.badgeSize = AppScale::of(ctx, 20);
+    rail.lineWidth = AppScale::of(ctx, 3);
+    rail.badgeInset = AppScale::of(ctx, 20);
     if ((d == QLatin1String("SST") || d == QLatin1String("Chl")) && sources.size() >= 3)
         rail.segments << RailSegment{int(sources.size()), boltIcon(), doubleTickIcon(), l.instrumentSpectrumRecent(),
                                      l.instrumentSpectrumComplete()};
@@ -676,7 +689,8 @@ LayerPicker::Content *LayerPicker::buildInstrumentList(const QString &d)
     auto *footer = new MapButtonHalo(content);
     footer->setObjectName(QStringLiteral("layerPickerBack"));
     footer->setPadding(QMargins(pickerkit::kHaloBand, pickerkit::kHaloBand, pickerkit::kHaloBand, pickerkit::kHaloBand));
-    footer->setChild(new FooterFace(chevronLeftIcon(), dataTypeName(l, d).value_or(d), QColor(255, 255, 255, 179), footer));
+    footer->setChild(new FooterFace(chevronLeftIcon(), dataTypeName(l, d).value_or(d), QColor(255, 255, 255, 179), true,
+                                    footer));
     footer->setOnTap([this] { drillOut(); });
     content->footer = footer;
 
@@ -689,7 +703,7 @@ LayerPicker::Content *LayerPicker::buildInstrumentList(const QString &d)
     // The rail stands left of the rows, 6 apart, lifted above the back header; its badges reach
     // out to the left by their halo.
     const QSize railSize = content->rail->sizeHint();
-    content->rail->setGeometry(listLeft - 6 - railSize.width(), listHeight - std::min(listHeight, railSize.height()),
+    content->rail->setGeometry(listLeft - px(AppScale::of(ctx, 6)) - railSize.width(), listHeight - std::min(listHeight, railSize.height()),
                                railSize.width(), std::min(listHeight, railSize.height()));
     footer->setBoxGeometry(QRect(listLeft, total - px(headerHeight), px(rowWidth), px(headerHeight)));
     scrollToEnd(content->scroll);
@@ -761,10 +775,7 @@ void LayerPicker::updateTrigger()
 
 QRect LayerPicker::triggerRestingBox() const
 {
-    const Metrics m = metrics();
-    const QSize box = m_trigger->boxSize();
-    const int x = width() - box.width() + (m_triggerOut ? kTriggerHiddenOffset : 0);
-    return QRect(x, px(height() - m.triggerBottom) - box.height(), box.width(), box.height());
+    return pickerkit::triggerBox(this, m_trigger->boxSize(), metrics().triggerBottom, m_triggerOut ? 1 : 0);
 }
 
 QRect LayerPicker::panelRestingGeometry() const
@@ -812,9 +823,7 @@ void LayerPicker::layoutParts()
         m_outgoing->move(px(contentWidth - m_outgoing->width() + x), contentHeight - m_outgoing->height());
     }
 
-    const QSize box = m_trigger->boxSize();
-    m_trigger->setBoxGeometry(QRect(px(width() - box.width() + m_triggerOffset * kTriggerHiddenOffset),
-                                    bottom - box.height(), box.width(), box.height()));
+    m_trigger->setBoxGeometry(pickerkit::triggerBox(this, m_trigger->boxSize(), m.triggerBottom, m_triggerOffset));
     updateMask();
 }
 
@@ -839,13 +848,7 @@ void LayerPicker::updateMask()
         }
         region += drawn & area;
     }
-    region &= rect();
-    // An empty mask would mean no mask at all.
-    setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());
-    if (region.isEmpty())
-        clearMask();
-    else
-        setMask(region);
+    pickerkit::takePointerOnlyIn(this, region);
 }
 
 QList<PickerOptionButton *> LayerPicker::rows() const { return m_content ? m_content->rows : QList<PickerOptionButton *>{}; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/ui/widgets/picker_kit.h"
+
 #include <QIcon>
 #include <QList>
 #include <QPointer>
@@ -39,9 +41,9 @@ public:
     using Reporter = std::function<void(const QString &dataType, const QString &source)>;
     static Reporter selectionReporter;
 
-    static constexpr int kSlideMs = 200;
+    static constexpr int kSlideMs = pickerkit::kSlideMs;
     static constexpr int kContentMs = 250;
-    static constexpr int kTriggerHiddenOffset = 150;  // logical pixels
+    static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
     static constexpr int kPanelHiddenOffset = 20;     // beyond the panel's own width
     static constexpr int kPanelRightGap = 10;
 

@@ -9,8 +9,10 @@
 #include "core/ui/map/layer_picker.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_view_model.h"
+#include "core/ui/map/point_details_sheet.h"
 #include "core/ui/map/range_mask_picker.h"
 #include "core/ui/map/reticle_overlay.h"
+#include "core/ui/map/route_sheets.h"
 #include "core/ui/map/toggle_3d_button.h"
 #include "core/ui/map/toggle_heads_up_display_button.h"
 #include "core/ui/map/toggle_reticle_button.h"
@@ -78,6 +80,18 @@ MapScreen::MapScreen(const MapScreenContext &context, QWidget *parent) : QWidget
             break;
         case Element::attributionOverlay: w = new AttributionOverlay(this, context.openUrl); break;
         case Element::datePicker: w = new DatePicker(context.mapViewModel, this); break;
+        case Element::pointDetailsSheet:
+            w = new PointDetailsSheet({context.mapViewModel, context.settingsViewModel, context.pointDetailsViewModel,
+                                       context.headsUpDisplayViewModel, context.makeWeatherService},
+                                      this);
+            break;
+        case Element::routeBuilderBar:
+            w = new RouteBuilderBar(context.mapViewModel.routeViewModel(), context.settingsViewModel, this);
+            break;
+        case Element::routeDetailsSheet:
+            w = new RouteDetailsSheet(context.mapViewModel.routeViewModel(), context.mapViewModel.annotationViewModel(),
+                                      context.settingsViewModel, this);
+            break;
         case Element::disclaimerOverlay: w = new DisclaimerOverlay(context.disclaimerViewModel, this); break;
         default: break;
         }

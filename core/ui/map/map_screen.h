@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace qf {
 
@@ -16,7 +17,9 @@ class DisclaimerViewModel;
 class HeadsUpDisplayViewModel;
 class MapViewModel;
 class OwnLocationService;
+class PointDetailsViewModel;
 class SettingsViewModel;
+class WeatherService;
 
 struct MapScreenContext {
     MapViewModel &mapViewModel;
@@ -30,6 +33,10 @@ struct MapScreenContext {
     // Also where the layer picker finds the own position; none: no position is known.
     OwnLocationService *ownLocationService = nullptr;
     std::function<void()> openLocationSettings = {};  // none: the macOS privacy pane
+    // None: the point sheet shows no distance line.
+    PointDetailsViewModel *pointDetailsViewModel = nullptr;
+    // One per opened point sheet; none: the configured forecast hosts.
+    std::function<std::unique_ptr<WeatherService>()> makeWeatherService = {};
 };
 
 // The chart screen: the chart at the bottom and every control and sheet laid over it, later

@@ -155,20 +155,18 @@ QString MapStyleHelper::terrainTileTemplate()
     return QLatin1String(build::kHostTerrain) + QStringLiteral("/tiles/{z}/{x}/{y}");
 }
 
-QString MapStyleHelper::buildProductivityRasterUrl(const QString &sstTemplate, const QString &chlTemplate,
-                                                   const QString &aggregationTemplate, const QString &fishId,
-                                                   const QString &proxyBaseUrl)
+QString MapStyleHelper::buildProductivityRasterUrl(const ProductivityRasterTemplates &t)
 {
-    QString base = proxyBaseUrl;
+    QString base = t.proxyBaseUrl;
     if (const qsizetype at = base.indexOf(QLatin1String("/tiles")); at >= 0)
         base.replace(at, 6, QStringLiteral("/productivity"));
     const QString dem = QLatin1String(build::kHostTerrain) + QStringLiteral("/tiles/__Z__/__X__/__Y__");
     const QStringList query{
-        QStringLiteral("sst=") + encodeUriComponent(sstTemplate),
-        QStringLiteral("chl=") + encodeUriComponent(chlTemplate),
-        QStringLiteral("agg=") + encodeUriComponent(aggregationTemplate),
+        QStringLiteral("sst=") + encodeUriComponent(t.sst),
+        QStringLiteral("chl=") + encodeUriComponent(t.chlorophyll),
+        QStringLiteral("agg=") + encodeUriComponent(t.aggregation),
         QStringLiteral("dem=") + encodeUriComponent(dem),
-        QStringLiteral("fish=") + encodeUriComponent(fishId),
+        QStringLiteral("fish=") + encodeUriComponent(t.fishId),
     };
     return base + QStringLiteral("/{z}/{x}/{y}.png?") + query.join(QLatin1Char('&'));
 }

@@ -24,6 +24,16 @@ using TrackSegments = std::vector<std::vector<LngLat>>;
 // extra numbers dropped; segments (empty ones too) kept in order.
 TrackSegments toTrackSegments(const RecordedTrack &track);
 
+// The upstream tile templates and the species of a habitat-suitability tile through the proxy.
+// Named members, because callers hold the templates in different orders.
+struct ProductivityRasterTemplates {
+    QString aggregation;
+    QString chlorophyll;
+    QString fishId;  // the species identifier, the name of its FishId
+    QString sst;
+    QString proxyBaseUrl;
+};
+
 // The GeoJSON the chart's sources receive, and the URL helpers for tiles through the local
 // proxy. Pure functions; members of every object in the order the page reads them.
 class MapStyleHelper {
@@ -49,9 +59,7 @@ public:
     // The habitat-suitability tile template of the proxy with the species' own habitat window.
     // The upstream templates use "__Z__/__X__/__Y__" so that only the outer placeholders are
     // filled by the map library.
-    static QString buildProductivityRasterUrl(const QString &sstTemplate, const QString &chlTemplate,
-                                              const QString &aggregationTemplate, const QString &fishId,
-                                              const QString &proxyBaseUrl);
+    static QString buildProductivityRasterUrl(const ProductivityRasterTemplates &templates);
     // The terrain (DEM) tile template of the terrain service, with "{z}/{x}/{y}".
     static QString terrainTileTemplate();
 };

@@ -19,9 +19,11 @@
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qf {
 
@@ -185,7 +187,7 @@ void MapViewModel::onPortChanged()
 void MapViewModel::onRangeMaskChanged()
 {
     if (m_isMapReady)
-        updateMapLayers();
+        requestMapLayerUpdate();
     Q_EMIT changed();
 }
 
@@ -212,8 +214,8 @@ void MapViewModel::setLayer(std::optional<QString> dataType, std::optional<QStri
     m_latestAvailableDate.reset();
     snapSelectedDate();
     clampSelectedDate();
-    updateMapLayers(true);
-    triggerReticleUpdate();
+    // The range mask's own notification above asks too; both become one update.
+    requestMapLayerUpdate(true);
     Q_EMIT changed();
     if (dataType)
         refreshAvailability(true);
@@ -243,8 +245,7 @@ void MapViewModel::setDate(const QDateTime &date)
     if (date == m_selectedDate)
         return;
     m_selectedDate = date;
-    updateMapLayers();
-    triggerReticleUpdate();
+    requestMapLayerUpdate();
     Q_EMIT changed();
 }
 
@@ -254,7 +255,7 @@ void MapViewModel::toggleOverlayInstrument(const QString &dataType, const QStrin
         m_activeLayers.removeIf([&](const auto &entry) { return entry.first == dataType; });
     else
         setActiveLayer(dataType, instrument);
-    updateMapLayers();
+    requestMapLayerUpdate();
     Q_EMIT changed();
 }
 
@@ -335,14 +336,29 @@ QCoro::Task<void> MapViewModel::refreshAvailability(bool userInitiated)
     clampSelectedDate();
     if (userInitiated && m_selectedDate != before)
         ++m_dateVersion;
-    updateMapLayers();
+    requestMapLayerUpdate();
     Q_EMIT changed();
 }
 
 // ---- Applying layers to the surface ------------------------------------------------------
 
+void MapViewModel::requestMapLayerUpdate(bool replaceRasterImmediately)
+{
+    m_layerUpdateReplaces = m_layerUpdateReplaces || replaceRasterImmediately;
+    if (m_layerUpdatePosted)
+        return;
+    m_layerUpdatePosted = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_layerUpdatePosted)
+            updateMapLayers();
+    });
+}
+
 QCoro::Task<void> MapViewModel::updateMapLayers(bool replaceRasterImmediately)
 {
+    // Runs for every request made so far, so one still posted has nothing left to do.
+    replaceRasterImmediately = replaceRasterImmediately || std::exchange(m_layerUpdateReplaces, false);
+    m_layerUpdatePosted = false;
     QPointer<MapViewModel> self(this);
     MapSurface *const surface = m_surface;
     // A surface that went away (or was replaced) mid-run gets everything again when it is ready.
@@ -557,7 +573,10 @@ QCoro::Task<void> MapViewModel::onDesktopMapReady()
     updateCurrentsParticleSource();
 
     m_isMapReady = true;
-    restartInitialViewUnlessRemounted();
+    // A page rebuilt for a new proxy port or a dead renderer keeps the user's view: the initial
+    // view runs once per session.
+    if (m_remountPending)
+        restartInitialViewUnlessRemounted();
     m_mapIdle = true;
 
     onAnnotationsChanged();
@@ -656,6 +675,13 @@ QString MapViewModel::demUrlTemplate() const
 
 void MapViewModel::triggerReticleUpdate()
 {
+    // A native map is asked for its centre and the land under it when the sample runs.
+    if (m_mapController && !m_isHovering) {
+        if (m_isMapReady)
+            m_reticle.onCameraMove(m_selectedDataType, m_selectedInstrument, *m_mapController, m_reticleDataUrl,
+                                   demUrlTemplate());
+        return;
+    }
     if (!m_cameraZoom)
         return;
     const auto lat = m_isHovering ? m_hoverLat : m_cameraLat;

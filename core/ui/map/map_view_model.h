@@ -216,6 +216,8 @@ private:
     QCoro::Task<void> refreshAvailability(bool userInitiated = false);
     void snapSelectedDate();
     void clampSelectedDate();
+    // Every layer change of one event-loop turn becomes one update, run at the next turn.
+    void requestMapLayerUpdate(bool replaceRasterImmediately = false);
     QCoro::Task<void> updateMapLayers(bool replaceRasterImmediately = false);
     QCoro::Task<void> applyDataLayers(MapSurface *surface, bool replaceRasterImmediately);
     QCoro::Task<void> ensureTerrainForLayer(MapSurface *surface);
@@ -319,6 +321,8 @@ private:
     bool m_builderLineFlushing = false;
     bool m_builderLineDirty = false;
     unsigned m_pendingPushes = 0;
+    bool m_layerUpdatePosted = false;
+    bool m_layerUpdateReplaces = false;
     bool m_pushFlushPosted = false;
     std::optional<qint64> m_lastLiveMeasurementNotifyMs;
 

@@ -9,6 +9,7 @@
 #include "core/ui/map/native_base_map.h"
 #include "core/ui/map/particle_camera_state.h"
 #include "core/ui/map/range_mask_view_model.h"
+#include "core/ui/map/reticle_view_model.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -57,6 +58,7 @@ void MapViewModel::onMapDisposed(NativeMapController &controller)
 {
     if (m_mapController != &controller)
         return;
+    m_reticle.forgetNativeMap(controller);
     if (m_surface == m_nativeSurface.get())
         m_surface = nullptr;
     m_nativeSurface.reset();
@@ -201,8 +203,11 @@ void MapViewModel::onCameraChangeListener(const NativeCamera &state)
     m_cameraZoom = zoom;
     m_particleCamera->update(state.bearing.value_or(0), lat, lng, state.pitch.value_or(0), zoom);
     applyCameraInteractionSideEffects(lat, lng);
-    if (!m_pitchAnimating)
+    if (!m_pitchAnimating) {
         m_cameraRateLimiter.run([this] { readNativeCamera(); });
+        // Every frame: the read-out keeps the last one of a burst for when its interval ends.
+        triggerReticleUpdate();
+    }
 }
 
 QCoro::Task<void> MapViewModel::readNativeCamera()
@@ -215,7 +220,6 @@ QCoro::Task<void> MapViewModel::readNativeCamera()
     if (!self || m_mapController != controller)
         co_return;
     m_pitch = camera.pitch.value_or(m_pitch);
-    triggerReticleUpdate();
     const NativeBounds bounds = co_await controller->coordinateBoundsForCamera(camera);
     if (!self || m_mapController != controller)
         co_return;

@@ -2,15 +2,16 @@
 #include "core/ui/map/range_mask_picker.h"
 
 #include "core/data/services/app/settings_view_model.h"
+#include "core/ui/map/habitat_range_mask_picker.h"
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/range_sliders.h"
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/picker_kit.h"
 #include "core/ui/widgets/text_style.h"
 #include "core/utils/rounding.h"
 
 #include <QEvent>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QVariantAnimation>
@@ -31,6 +32,7 @@ const QString kSss = QStringLiteral("SSS");
 const QString kOxygen = QStringLiteral("Dissolved Oxygen");
 const QString kSeaSurfaceHeight = QStringLiteral("Sea Surface Height");
 const QString kMixedLayerDepth = QStringLiteral("Mixed Layer Depth");
+const QString kProductivity = QStringLiteral("Productivity");
 
 constexpr double kMinPanelWidth = 280;
 constexpr double kRightMargin = 10;
@@ -42,42 +44,22 @@ constexpr double kMovedEpsilon = 1e-9;
 int px(double v) { return int(std::lround(v)); }
 
 // Slider controls: three rails, each with a knob at a different place.
-class TuneIconEngine final : public QIconEngine {
-public:
-    void paint(QPainter *p, const QRect &rect, QIcon::Mode, QIcon::State) override
-    {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->translate(rect.topLeft());
-        p->scale(rect.width() / 24.0, rect.height() / 24.0);
+const QIcon &tuneIcon()
+{
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
         QPen pen(Qt::black, 2);
         pen.setCapStyle(Qt::RoundCap);
-        p->setPen(pen);
+        p.setPen(pen);
         const struct {
             double y;
             double knob;
         } rails[] = {{6, 15}, {12, 8}, {18, 13}};
         for (const auto &r : rails) {
-            p->drawLine(QPointF(3, r.y), QPointF(r.knob - 2.5, r.y));
-            p->drawLine(QPointF(r.knob + 2.5, r.y), QPointF(21, r.y));
-            p->drawLine(QPointF(r.knob, r.y - 2.5), QPointF(r.knob, r.y + 2.5));
+            p.drawLine(QPointF(3, r.y), QPointF(r.knob - 2.5, r.y));
+            p.drawLine(QPointF(r.knob + 2.5, r.y), QPointF(21, r.y));
+            p.drawLine(QPointF(r.knob, r.y - 2.5), QPointF(r.knob, r.y + 2.5));
         }
-        p->restore();
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine *clone() const override { return new TuneIconEngine; }
-};
-
-const QIcon &tuneIcon()
-{
-    static const QIcon icon(new TuneIconEngine);
+    });
     return icon;
 }
 
@@ -97,6 +79,8 @@ double labelBoxWidth(const QString &type, bool divergent, bool logarithmic)
         return 52;
     if (type == kMixedLayerDepth)
         return 44;
+    if (type == kProductivity)
+        return 34;
     return divergent ? 46 : logarithmic ? 40 : 30;
 }
 
@@ -174,6 +158,9 @@ QString formatValue(const QString &type, const SettingsViewModel &settings, bool
         unit = QStringLiteral("m");
     } else if (type == kMixedLayerDepth) {
         unit = QStringLiteral("m");
+    } else if (type == kProductivity) {
+        // Suitability runs from 0 to 1: whole numbers would read 0 ... 1 for every window.
+        decimals = 2;
     }
     QString text = fixed(shown, decimals);
     // The sign follows what is written: a window end that reads 0 carries none.
@@ -275,16 +262,12 @@ RangeMaskPickerShell::RangeMaskPickerShell(Params params, QWidget *panel, QWidge
     m_trigger = new PickerTriggerButton({std::nullopt, tuneIcon(), std::nullopt, m_params.isActive, m_params.onToggle},
                                         this);
     m_trigger->setObjectName(QStringLiteral("rangeMaskPickerTrigger"));
-    for (QVariantAnimation *a : {m_triggerAnimation, m_rowAnimation}) {
-        a->setDuration(kSlideMs);
-        a->setEasingCurve(QEasingCurve::InOutCubic);
-    }
-    connect(m_triggerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_triggerOffset = v.toDouble();
+    pickerkit::followSlide(m_triggerAnimation, this, [this](double v) {
+        m_triggerOffset = v;
         layoutParts();
     });
-    connect(m_rowAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_rowOffset = v.toDouble();
+    pickerkit::followSlide(m_rowAnimation, this, [this](double v) {
+        m_rowOffset = v;
         layoutParts();
     });
     // The first placement is where the state says, without sliding.
@@ -325,9 +308,7 @@ bool RangeMaskPickerShell::isAnimating() const
 
 QRect RangeMaskPickerShell::triggerRestingBox() const
 {
-    const QSize box = m_trigger->boxSize();
-    const int x = width() - box.width() + (m_params.isOpen ? kTriggerHiddenOffset : 0);
-    return QRect(x, px(height() - m_params.bottom) - box.height(), box.width(), box.height());
+    return pickerkit::triggerBox(this, m_trigger->boxSize(), m_params.bottom, m_params.isOpen ? 1 : 0);
 }
 
 QRect RangeMaskPickerShell::rowRestingGeometry() const
@@ -340,9 +321,7 @@ QRect RangeMaskPickerShell::rowRestingGeometry() const
 
 void RangeMaskPickerShell::layoutParts()
 {
-    const QSize box = m_trigger->boxSize();
-    m_trigger->setBoxGeometry(QRect(px(width() - box.width() + m_triggerOffset * kTriggerHiddenOffset),
-                                    px(height() - m_params.bottom) - box.height(), box.width(), box.height()));
+    m_trigger->setBoxGeometry(pickerkit::triggerBox(this, m_trigger->boxSize(), m_params.bottom, m_triggerOffset));
     const int w = px(m_params.width);
     const int h = px(m_params.height);
     // The row reaches a halo band above and below its content so the close button's halo is
@@ -362,13 +341,7 @@ void RangeMaskPickerShell::layoutParts()
     }
 
     // Only the tab and the row take the pointer; the chart beneath stays reachable elsewhere.
-    QRegion region = QRegion(m_trigger->geometry()) + QRegion(m_row->geometry());
-    region &= rect();
-    setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());
-    if (region.isEmpty())
-        clearMask();
-    else
-        setMask(region);
+    const QRegion region = pickerkit::takePointerOnlyIn(this, QRegion(m_trigger->geometry()) + QRegion(m_row->geometry()));
     if (region != m_inputRegion) {
         m_inputRegion = region;
         Q_EMIT inputRegionChanged();
@@ -584,8 +557,9 @@ void RangeMaskPicker::rebuild()
         if (kind == Form::standard) {
             m_standard = new StandardForm(this);
             m_form = m_standard->shell();
-        } else if (kind == Form::habitat && habitatFormBuilder) {
-            m_form = habitatFormBuilder(m_vm, m_settings, this);
+        } else if (kind == Form::habitat) {
+            m_form = habitatFormBuilder ? habitatFormBuilder(m_vm, m_settings, this)
+                                        : new HabitatRangeMaskPicker(m_vm, m_settings, this);
             if (m_form) {
                 m_form->setGeometry(rect());
                 m_form->show();
@@ -610,12 +584,7 @@ void RangeMaskPicker::followInputRegion()
         if (shell)
             connect(shell, &RangeMaskPickerShell::inputRegionChanged, this, &RangeMaskPicker::followInputRegion);
     }
-    const QRegion region = shell ? shell->inputRegion().translated(shell->mapTo(this, QPoint(0, 0))) : QRegion();
-    setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());
-    if (region.isEmpty())
-        clearMask();
-    else
-        setMask(region);
+    pickerkit::takePointerOnlyIn(this, shell ? shell->inputRegion().translated(shell->mapTo(this, QPoint(0, 0))) : QRegion());
 }
 
 bool RangeMaskPicker::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/ui/map/range_maths.h"
+#include "core/ui/widgets/picker_kit.h"
 
 #include <QPointer>
 #include <QRegion>
@@ -50,8 +51,8 @@ public:
         double height = 0;
     };
 
-    static constexpr int kSlideMs = 200;
-    static constexpr int kTriggerHiddenOffset = 150;
+    static constexpr int kSlideMs = pickerkit::kSlideMs;
+    static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
     static constexpr int kRowHiddenExtra = 20;
 
     RangeMaskPickerShell(Params params, QWidget *panel, QWidget *closeButton, QWidget *stack);
@@ -99,7 +100,7 @@ private:
 class RangeMaskPicker final : public QWidget {
     Q_OBJECT
 public:
-    // The habitat editor, set once by whoever builds it, before the first chart screen.
+    // Replaces the habitat editor (HabitatRangeMaskPicker) when set, before the first chart screen.
     using HabitatFormBuilder = std::function<QWidget *(MapViewModel &, SettingsViewModel &, QWidget *stack)>;
     static HabitatFormBuilder habitatFormBuilder;
 

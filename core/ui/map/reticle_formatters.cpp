@@ -77,7 +77,14 @@ std::optional<QString> ReticleFormatters::depth(const ReticleState &state, const
         v = nearestMultiple(v, 10);
     if (v > 5000)
         v = nearestMultiple(v, 100);
-    const QString number = QLocale(localeName).toString(v, 'f', 0);
+    // The other tabs write Western digits; a language with digits of its own keeps them out of
+    // this one too, grouped as those tabs would be.
+    QLocale locale(localeName);
+    if (locale.zeroDigit() != QLatin1String("0")) {
+        locale = QLocale::c();
+        locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    }
+    const QString number = locale.toString(v, 'f', 0);
     return SettingsViewModel::formatWithUnit(number, depthLabel(settings.depthUnit()));
 }
 

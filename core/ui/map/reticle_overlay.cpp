@@ -369,7 +369,8 @@ void ReticleOverlay::place()
 void ReticleOverlay::followPointer()
 {
     const std::optional<QPointF> at = m_reticle.cursorPosition.value();
-    if (at != m_cursor) {
+    const bool moved = at != m_cursor;
+    if (moved) {
         const auto local = [this](QPointF p) { return parentWidget() ? mapFromParent(p) : p; };
         QRegion dirty;
         if (m_cursor)
@@ -381,12 +382,23 @@ void ReticleOverlay::followPointer()
     }
     // Only a tab under the pointer takes the pointer; everywhere else the chart keeps it.
     bool overTab = false;
+    bool overColumn = false;
     if (m_column && at) {
         const QPointF local = parentWidget() ? mapFromParent(*at) : *at;
-        for (const QWidget *tab : m_column->tabs())
-            overTab = overTab || QRectF(tab->geometry().translated(m_column->pos())).contains(local);
+        QRectF column;
+        for (const QWidget *tab : m_column->tabs()) {
+            const QRectF box(tab->geometry().translated(m_column->pos()));
+            overTab = overTab || box.contains(local);
+            column |= box;
+        }
+        // The gaps between the tabs count as the column: the pointer crosses them to a field.
+        overColumn = column.contains(local);
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, !overTab);
+    if (overColumn != m_reticle.isPointerOverReadout())
+        m_reticle.setPointerOverReadout(overColumn);
+    if (moved && at && !overColumn)
+        m_reticle.releaseTypedCoordinate();
 }
 
 bool ReticleOverlay::submitCoordinate(bool isLatitude, const QString &text)
@@ -398,6 +410,7 @@ bool ReticleOverlay::submitCoordinate(bool isLatitude, const QString &text)
     const double lng = isLatitude ? *s.longitude : *parsed;
     const double lat = isLatitude ? *parsed : *s.latitude;
     m_map.panToLngLat(lng, lat);
+    m_reticle.showTypedCoordinate(lat, lng);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "core/ui/map/reticle_view_model.h"
 
 #include "core/data/services/tiles/data_point_value_service.h"
+#include "core/ui/map/native_map_controller.h"
 #include "core/utils/clock.h"
 
 #include <QPointer>
@@ -69,24 +70,86 @@ ReticleViewModel::~ReticleViewModel() = default;
 void ReticleViewModel::setEditingCoordinate(bool editing)
 {
     m_editingCoordinate = editing;
-    if (editing) {
-        m_trailing.reset();
-        m_trailingTimer->stop();
-    }
+    // A native sample waiting to run does not look at the fields (the native read-out never does).
+    if (editing && !(m_trailing && m_trailing->nativeMap))
+        pause();
 }
+
+void ReticleViewModel::setPointerOverReadout(bool over)
+{
+    m_pointerOverReadout = over;
+    if (over)
+        pause();
+}
+
+void ReticleViewModel::pause()
+{
+    m_trailing.reset();
+    m_trailingTimer->stop();
+    // Samples already on their way would overwrite what the user is looking at.
+    m_publishedSequence = m_nextSequence;
+}
+
+void ReticleViewModel::showTypedCoordinate(double lat, double lng)
+{
+    m_typed = std::pair(lat, lng);
+    // The coordinates are known at once; the values under them follow with the sample.
+    m_state.latitude = lat;
+    m_state.longitude = lng;
+    Q_EMIT changed();
+    if (!m_lastRequest)
+        return;
+    Request r = *m_lastRequest;
+    r.lat = lat;
+    r.lng = lng;
+    m_publishedSequence = m_nextSequence;
+    m_trailing.reset();
+    m_trailingTimer->stop();
+    m_lastStartMs = m_clock.monotonicMs();
+    updateAt(std::move(r), m_nextSequence++);
+}
+
+void ReticleViewModel::releaseTypedCoordinate() { m_typed.reset(); }
 
 void ReticleViewModel::onCameraMoveAt(std::optional<QString> dataType, std::optional<QString> instrument,
                                       std::optional<QString> dataUrl, QString demUrlTemplate, bool overLand,
                                       double lat, double lng, double zoom)
 {
-    if (m_editingCoordinate)
+    if (m_typed) {
+        lat = m_typed->first;
+        lng = m_typed->second;
+    }
+    m_lastRequest = Request{dataType, instrument, dataUrl, demUrlTemplate, overLand, lat, lng, zoom};
+    if (isPaused())
         return;
+    show();
+    submit({std::move(dataType), std::move(instrument), std::move(dataUrl), std::move(demUrlTemplate), overLand, lat,
+            lng, zoom});
+}
+
+void ReticleViewModel::onCameraMove(std::optional<QString> dataType, std::optional<QString> instrument,
+                                    NativeMapController &map, std::optional<QString> dataUrl, QString demUrlTemplate)
+{
+    show();
+    Request request{std::move(dataType), std::move(instrument), std::move(dataUrl), std::move(demUrlTemplate)};
+    request.nativeMap = &map;
+    submit(std::move(request));
+}
+
+void ReticleViewModel::forgetNativeMap(const NativeMapController &map)
+{
+    if (m_trailing && m_trailing->nativeMap == &map) {
+        m_trailing.reset();
+        m_trailingTimer->stop();
+    }
+}
+
+void ReticleViewModel::show()
+{
     if (!m_state.visible) {
         m_state = m_state.copyWith(true);
         Q_EMIT changed();
     }
-    submit({std::move(dataType), std::move(instrument), std::move(dataUrl), std::move(demUrlTemplate), overLand, lat,
-            lng, zoom});
 }
 
 void ReticleViewModel::submit(Request request)
@@ -111,7 +174,7 @@ void ReticleViewModel::submit(Request request)
 
 void ReticleViewModel::runTrailing()
 {
-    if (!m_trailing || m_editingCoordinate)
+    if (!m_trailing || (isPaused() && !m_trailing->nativeMap))
         return;
     Request request = std::move(*m_trailing);
     m_trailing.reset();
@@ -121,6 +184,28 @@ void ReticleViewModel::runTrailing()
 QCoro::Task<void> ReticleViewModel::updateAt(Request r, std::uint64_t sequence)
 {
     QPointer<ReticleViewModel> self(this);
+    if (NativeMapController *map = r.nativeMap) {
+        // The map answers each call while it lives; one it refuses leaves the read-out as it was.
+        try {
+            const NativeCamera camera = co_await map->cameraState();
+            if (!self)
+                co_return;
+            r.lat = camera.lat.value_or(0);
+            r.lng = camera.lng.value_or(0);
+            r.zoom = camera.zoom.value_or(0);
+            const QPointF pixel = co_await map->pixelForCoordinate(r.lng, r.lat);
+            if (!self)
+                co_return;
+            // A named list: temporaries inside a co_await expression are miscompiled by g++ 12.
+            const QStringList layers{QStringLiteral("country-boundaries")};
+            const QList<OrderedJson> land = co_await map->queryRenderedFeatureProperties(pixel, layers);
+            if (!self)
+                co_return;
+            r.overLand = !land.isEmpty();
+        } catch (const std::exception &) {
+            co_return;
+        }
+    }
     std::optional<double> depth;
     if (!r.overLand) {
         try {

@@ -21,6 +21,7 @@ namespace qf {
 
 class Clock;
 class ClockTimer;
+class NativeMapController;
 class DataPointValueService;
 class DepthPointValueService;
 
@@ -76,13 +77,29 @@ public:
     ValueNotifier<std::optional<QPointF>> cursorPosition;
 
     bool isEditingCoordinate() const { return m_editingCoordinate; }
-    // While a coordinate field of the read-out has the focus, sampling pauses.
+    // While a coordinate field of the read-out has the focus, sampling pauses and samples still
+    // on their way are dropped: the read-out keeps the values the user is typing over.
     void setEditingCoordinate(bool editing);
+    // The same while the pointer is over the read-out's column (on its way to a field).
+    void setPointerOverReadout(bool over);
+    bool isPointerOverReadout() const { return m_pointerOverReadout; }
+    // A coordinate the user typed: the read-out samples there, and keeps sampling there when the
+    // camera or the layer changes, until releaseTypedCoordinate() (the pointer moved over the chart).
+    void showTypedCoordinate(double lat, double lng);
+    void releaseTypedCoordinate();
+    bool holdsTypedCoordinate() const { return m_typed.has_value(); }
 
     // Latitude first. dataUrl: the layer's read-out tile template through the proxy, or none.
     void onCameraMoveAt(std::optional<QString> dataType, std::optional<QString> instrument,
                         std::optional<QString> dataUrl, QString demUrlTemplate, bool overLand, double lat,
                         double lng, double zoom);
+    // The same for a native map view: the sample reads the map's camera centre and zoom, and
+    // whether the "country-boundaries" layer is drawn at the centre's pixel, when it runs. Goes
+    // on while a coordinate field is edited. The map must stay alive until forgetNativeMap.
+    void onCameraMove(std::optional<QString> dataType, std::optional<QString> instrument, NativeMapController &map,
+                      std::optional<QString> dataUrl, QString demUrlTemplate);
+    // Drops a sample still waiting to read that map.
+    void forgetNativeMap(const NativeMapController &map);
 
 Q_SIGNALS:
     void changed();
@@ -97,7 +114,12 @@ private:
         double lat = 0;
         double lng = 0;
         double zoom = 0;
+        NativeMapController *nativeMap = nullptr;  // set: the position is read from it
     };
+
+    bool isPaused() const { return m_editingCoordinate || m_pointerOverReadout; }
+    void pause();
+    void show();
 
     void submit(Request request);
     void runTrailing();
@@ -116,6 +138,9 @@ private:
     std::uint64_t m_publishedSequence = 0;
     ReticleState m_state;
     bool m_editingCoordinate = false;
+    bool m_pointerOverReadout = false;
+    std::optional<Request> m_lastRequest;  // the layer and zoom the last move asked for
+    std::optional<std::pair<double, double>> m_typed;  // lat, lng
 };
 
 }  // namespace qf

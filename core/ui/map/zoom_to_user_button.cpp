@@ -2,6 +2,7 @@
 #include "core/ui/map/zoom_to_user_button.h"
 
 #include "core/data/services/location/own_location_service.h"
+#include "core/ui/map/location_settings_link.h"
 #include "core/ui/map/map_surface.h"
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/particle_camera_state.h"
@@ -10,9 +11,7 @@
 #include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/kit_texts.h"
 
-#include <QDesktopServices>
 #include <QPointer>
-#include <QUrl>
 
 #include <cmath>
 
@@ -30,9 +29,12 @@ BaseControlButton::Params zoomToUserParams(QWidget *stack)
     return p;
 }
 
-void openMacLocationPrivacy()
+// The desktop's own location page, or none (the button then says that location is off).
+ZoomToUserButton::SettingsOpener desktopOpener()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_LocationServices")));
+    if (const std::optional<LocationSettingsLink> link = desktopLocationSettingsLink())
+        return [link = *link] { openLocationSettingsLink(link); };
+    return {};
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ ZoomToUserButton::ZoomToUserButton(MapViewModel &mapViewModel, OwnLocationServic
     : BaseControlButton(zoomToUserParams(stack), stack),
       m_mapViewModel(mapViewModel),
       m_location(locationService),
-      m_openSettings(openSettings ? std::move(openSettings) : SettingsOpener(openMacLocationPrivacy))
+      m_openSettings(openSettings ? std::move(openSettings) : desktopOpener())
 {
     setObjectName(QStringLiteral("ZoomToUserButton"));
     setOnTapAction([this] { zoomToUser(); });
@@ -71,9 +73,9 @@ QCoro::Task<void> ZoomToUserButton::zoomToUser()
         const bool allowed = co_await std::move(permissionTask);
         if (!allowed) {
             if (guard && guard->isVisible()) {
-                auto promptTask = guard->promptForLocationAccess();
+                auto promptTask = guard->promptForLocationAccess(bool(openSettings));
                 const bool confirmed = co_await std::move(promptTask);
-                if (confirmed)
+                if (confirmed && openSettings)
                     openSettings();
             }
             co_return;
@@ -92,9 +94,15 @@ QCoro::Task<void> ZoomToUserButton::zoomToUser()
     co_await std::move(flight);
 }
 
-QCoro::Task<bool> ZoomToUserButton::promptForLocationAccess()
+QCoro::Task<bool> ZoomToUserButton::promptForLocationAccess(bool canOpenSettings)
 {
     const AppLocalizations &texts = kitTexts(this);
+    if (!canOpenSettings) {
+        auto notice = showAppConfirmDialog(this, texts.dialogLocationOffTitle(), texts.dialogLocationOffMessage(),
+                                           texts.dialogOk(), std::nullopt, false);
+        co_await std::move(notice);
+        co_return false;
+    }
     auto dialog = showAppConfirmDialog(this, texts.dialogPermissionDeniedTitle(), texts.dialogLocationPermissionMessage(),
                                        texts.dialogOpenSettings(), texts.dialogCancel(), false);
     const std::optional<bool> answer = co_await std::move(dialog);

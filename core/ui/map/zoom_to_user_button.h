@@ -21,7 +21,8 @@ public:
     static constexpr double kMinZoom = 11;
     static constexpr int kFlightMs = 2500;
 
-    // Opens the system's location settings; empty: the macOS privacy pane through the desktop.
+    // Opens the system's location settings. Empty: the desktop's own location page; where the
+    // desktop has none, a denied access is answered with a notice that location is off.
     using SettingsOpener = std::function<void()>;
 
     // The view model and the service outlive the button.
@@ -32,7 +33,7 @@ public:
     QCoro::Task<void> zoomToUser();
 
 private:
-    QCoro::Task<bool> promptForLocationAccess();
+    QCoro::Task<bool> promptForLocationAccess(bool canOpenSettings);
 
     MapViewModel &m_mapViewModel;
     OwnLocationService &m_location;

@@ -212,6 +212,13 @@ void DismissibleBottomSheet::setDismissRequested(bool requested)
     m_behaviour->update(m_params.startInPreview, m_params.dismissRequested);
 }
 
+void DismissibleBottomSheet::setMaxChildSize(double maxChildSize)
+{
+    m_params.maxChildSize = maxChildSize;
+    m_behaviour->setMaxChildSize(maxChildSize);
+    setExtent(m_extent);
+}
+
 void DismissibleBottomSheet::setKeyboardInset(double inset)
 {
     m_keyboardInset = inset;

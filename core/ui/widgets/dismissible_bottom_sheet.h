@@ -46,6 +46,8 @@ public:
     void dragTo(double extent);
     void setStartInPreview(bool on);
     void setDismissRequested(bool requested);
+    // A new largest extent; a sheet above it moves down at once.
+    void setMaxChildSize(double maxChildSize);
     // The on-screen keyboard's height; desktop windows have none, so this stays 0 there.
     void setKeyboardInset(double inset);
 

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace qf {
 
 EditableCoordinateText::EditableCoordinateText(Params params, QWidget *parent)
@@ -72,6 +74,8 @@ void EditableCoordinateText::setSourceText(const QString &text)
     m_params.text = text;
     if (!hasFocus())
         QLineEdit::setText(text);
+    else
+        m_sourceChangedWhileEditing = true;
 }
 
 void EditableCoordinateText::setEditable(bool editable)
@@ -96,6 +100,9 @@ void EditableCoordinateText::focusOutEvent(QFocusEvent *e)
     QLineEdit::focusOutEvent(e);
     m_outside->setActive(false);
     submit();
+    // What the owner set while the user typed (often the answer to this very edit) shows now.
+    if (std::exchange(m_sourceChangedWhileEditing, false))
+        QLineEdit::setText(m_params.text);
     if (m_params.onEditingChanged)
         m_params.onEditingChanged(false);
 }

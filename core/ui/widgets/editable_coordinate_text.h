@@ -55,6 +55,7 @@ private:
     TextStyle m_style;
     OutsidePressWatcher *m_outside;
     bool m_editPending = false;
+    bool m_sourceChangedWhileEditing = false;
 };
 
 }  // namespace qf

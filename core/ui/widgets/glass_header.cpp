@@ -5,6 +5,7 @@
 #include "core/ui/widgets/kit_palette.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -36,43 +37,75 @@ void GlassHeader::setBackdrop(QWidget *backdrop)
     m_backdrop = backdrop;
     if (backdrop)
         backdrop->installEventFilter(this);
-    update();
+    scheduleRefresh();
 }
 
 void GlassHeader::place()
 {
     if (QWidget *p = parentWidget())
         setGeometry(0, 0, p->width(), int(std::ceil(m_height)));
+    scheduleRefresh();
 }
 
 bool GlassHeader::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
-    // What scrolls beneath has changed: blur it again (not while we render it ourselves).
-    if (watched == m_backdrop && event->type() == QEvent::Paint && !m_rendering)
-        update();
+    if (watched == m_backdrop && !m_rendering) {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::Paint || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)
+            scheduleRefresh();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void GlassHeader::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &GlassHeader::refresh, Qt::QueuedConnection);
+}
+
+QImage GlassHeader::renderBackdrop(QPoint *offset)
+{
+    if (!m_backdrop || !m_backdrop->isVisible() || !isVisible())
+        return {};
+    const QPoint origin = m_backdrop->mapFrom(window(), mapTo(window(), QPoint(0, 0)));
+    const QRect region = QRect(origin, size()).intersected(m_backdrop->rect());
+    if (region.isEmpty())
+        return {};
+    const qreal dpr = devicePixelRatioF();
+    QImage img((QSizeF(region.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(palette::color(palette::kPageBackground));
+    m_rendering = true;
+    m_backdrop->render(&img, QPoint(0, 0), QRegion(region), QWidget::DrawChildren);
+    m_rendering = false;
+    *offset = region.topLeft() - origin;
+    return img;
+}
+
+void GlassHeader::refresh()
+{
+    m_refreshPending = false;
+    QPoint offset;
+    const QImage source = renderBackdrop(&offset);
+    if (source == m_source && offset == m_blurredOffset)
+        return;
+    m_source = source;
+    m_blurredOffset = offset;
+    m_blurred = source;
+    if (!m_blurred.isNull())
+        kitpaint::blurImage(m_blurred, kBlurSigma * m_blurred.devicePixelRatio());
+    update();
 }
 
 void GlassHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_backdrop && m_backdrop->isVisible()) {
-        const QPoint origin = m_backdrop->mapFrom(window(), mapTo(window(), QPoint(0, 0)));
-        const QRect region = QRect(origin, size()).intersected(m_backdrop->rect());
-        if (!region.isEmpty()) {
-            const qreal dpr = devicePixelRatioF();
-            QImage img((QSizeF(region.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            img.setDevicePixelRatio(dpr);
-            img.fill(palette::color(palette::kPageBackground));
-            m_rendering = true;
-            m_backdrop->render(&img, QPoint(0, 0), QRegion(region), QWidget::DrawChildren);
-            m_rendering = false;
-            kitpaint::blurImage(img, kBlurSigma * dpr);
-            p.drawImage(region.topLeft() - origin, img);
-        }
-    }
+    if (!m_blurred.isNull())
+        p.drawImage(m_blurredOffset, m_blurred);
     QLinearGradient g(0, 0, 0, height());
     g.setColorAt(0, palette::withAlpha(palette::kPageBackground, 200));
     g.setColorAt(0.6, palette::withAlpha(palette::kPageBackground, 150));

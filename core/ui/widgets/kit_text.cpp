@@ -47,9 +47,9 @@ QSize KitText::sizeHint() const
 
 QSize KitText::minimumSizeHint() const
 {
-    if (m_mode == TextBlock::Mode::Elide)
-        return {0, sizeHint().height()};
-    return {0, heightForWidth(std::max(1, width()))};
+    // Wrapped text asks for one line: its true height comes from heightForWidth at the width the
+    // layout gives, never from whatever width the widget had before.
+    return {0, sizeHint().height()};
 }
 
 int KitText::heightForWidth(int width) const

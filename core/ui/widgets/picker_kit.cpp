@@ -54,6 +54,33 @@ public:
 
 }  // namespace
 
+void pickerkit::followSlide(QVariantAnimation *animation, QObject *context, std::function<void(double)> onStep,
+                            int durationMs)
+{
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, context,
+                     [step = std::move(onStep)](const QVariant &v) { step(v.toDouble()); });
+}
+
+QRect pickerkit::triggerBox(const QWidget *host, QSize box, double bottom, double hidden)
+{
+    return QRect(px(host->width() - box.width() + hidden * kTriggerHiddenOffset), px(host->height() - bottom) - box.height(),
+                 box.width(), box.height());
+}
+
+QRegion pickerkit::takePointerOnlyIn(QWidget *widget, QRegion region)
+{
+    region &= widget->rect();
+    // An empty mask would mean no mask at all.
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());
+    if (region.isEmpty())
+        widget->clearMask();
+    else
+        widget->setMask(region);
+    return region;
+}
+
 QColor pickerkit::darkFill() { return QColor::fromRgba(0xE6000000); }
 QColor pickerkit::brandFill() { return palette::withAlpha(palette::kBrand, 0xE6); }
 
@@ -82,7 +109,7 @@ protected:
         path.closeSubpath();
         p.fillPath(path, m_owner->m_fill);
         if (const auto label = m_owner->shownLabel())
-            paintClippedLabel(p, box, *label, boldWhite(AppScale::of(ctx, 13)));
+            paintClippedLabel(p, box, *label, PickerTriggerButton::labelStyle(ctx));
         else
             paintIcon(p, m_owner->shownIcon(), box, AppScale::of(ctx, 20), Qt::white);
     }
@@ -124,6 +151,8 @@ void PickerTriggerButton::animateFill()
     m_fillAnimation->setEndValue(targetFill());
     m_fillAnimation->start();
 }
+
+TextStyle PickerTriggerButton::labelStyle(const ScaleContext &ctx) { return boldWhite(AppScale::of(ctx, 13)); }
 
 QSize PickerTriggerButton::boxSize() const
 {

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QList>
 #include <QRectF>
+#include <QRegion>
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@ class QVariantAnimation;
 namespace qf {
 
 struct ScaleContext;
+struct TextStyle;
 
 // The controls of the pickers that slide in from the chart's right edge: dark translucent
 // fills, brand blue for what is selected or active, white bold text. Each control is a halo
@@ -28,9 +30,26 @@ namespace pickerkit {
 
 inline constexpr int kHaloBand = 2;     // logical pixels
 inline constexpr int kFillAnimationMs = 200;
+// Tabs and panels slide in and out over this long, easing in and out.
+inline constexpr int kSlideMs = 200;
+// How far beyond the chart's right edge a tab waits while its panel is open; logical pixels.
+inline constexpr int kTriggerHiddenOffset = 150;
 
 QColor darkFill();   // black at alpha 0xE6
 QColor brandFill();  // brand blue at alpha 0xE6
+
+// Sets an animation up as a slide (kSlideMs unless said otherwise, in-out cubic) that hands
+// each step to onStep, for as long as context lives.
+void followSlide(QVariantAnimation *animation, QObject *context, std::function<void(double)> onStep,
+                 int durationMs = kSlideMs);
+
+// Where a tab of the given box size stands in host: against the right edge, its bottom `bottom`
+// logical pixels above the host's; hidden runs from 0 (in view) to 1 (kTriggerHiddenOffset out).
+QRect triggerBox(const QWidget *host, QSize box, double bottom, double hidden);
+
+// Lets only region (as far as it lies inside widget) take the pointer; the chart beneath keeps
+// it everywhere else. Returns the region taken.
+QRegion takePointerOnlyIn(QWidget *widget, QRegion region);
 
 }  // namespace pickerkit
 
@@ -54,6 +73,8 @@ public:
 
     // The box's size at this widget's scale, logical pixels.
     QSize boxSize() const;
+    // The label's style at a scale; a label must fit the box in it.
+    static TextStyle labelStyle(const ScaleContext &ctx);
     // What the tab shows: the label, or else (empty label) the icon.
     std::optional<QString> shownLabel() const;
     QIcon shownIcon() const;

@@ -55,6 +55,8 @@ public:
     double keyboardExtent() const;
     double clampExtent(double e) const;
     double maxExtent() const { return m_config.maxChildSize; }
+    // A new largest extent; the caller moves the sheet into it.
+    void setMaxChildSize(double maxChildSize) { m_config.maxChildSize = maxChildSize; }
 
     void setAttached(bool attached) { m_attached = attached; }
 

@@ -180,10 +180,16 @@ void DetailRowWidget::paintEvent(QPaintEvent *)
     const double valueW = std::min(TextBlock::measure(m_row.value, vs, 1e6, TextBlock::Mode::Elide).width(), r.width() / 2);
     const double labelW = std::min(TextBlock::measure(m_row.label, ls, 1e6, TextBlock::Mode::Elide).width(),
                                    r.width() - valueW - 2 * gap);
-    TextBlock::paint(p, QRectF(0, 0, labelW, r.height()), m_row.label, ls, Qt::AlignLeft | Qt::AlignVCenter,
+    // Laid out from the reading start: label first, value at the far end.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const auto span = [&](double start, double w) {
+        return QRectF(rtl ? r.width() - start - w : start, 0, w, r.height());
+    };
+    const Qt::Alignment startAlign = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment endAlign = rtl ? Qt::AlignLeft : Qt::AlignRight;
+    TextBlock::paint(p, span(0, labelW), m_row.label, ls, startAlign | Qt::AlignVCenter, TextBlock::Mode::Elide);
+    TextBlock::paint(p, span(r.width() - valueW, valueW), m_row.value, vs, endAlign | Qt::AlignVCenter,
                      TextBlock::Mode::Elide);
-    TextBlock::paint(p, QRectF(r.width() - valueW, 0, valueW, r.height()), m_row.value, vs,
-                     Qt::AlignRight | Qt::AlignVCenter, TextBlock::Mode::Elide);
     const double leaderLeft = labelW + gap;
     const double leaderW = r.width() - valueW - gap - leaderLeft;
     const int n = leaderDotCount(leaderW);
@@ -194,8 +200,10 @@ void DetailRowWidget::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));
     const double y = r.height() * 0.62;
-    for (int i = 0; i < n; ++i)
-        p.drawRect(QRectF(leaderLeft + i * step + space, y, dotW, dotH));
+    for (int i = 0; i < n; ++i) {
+        const QRectF dot = span(leaderLeft + i * step + space, dotW);
+        p.drawRect(QRectF(dot.left(), y, dotW, dotH));
+    }
 }
 
 DetailRowGroup::DetailRowGroup(const QString &title, const QList<DetailRow> &rows, QWidget *parent) : QWidget(parent)

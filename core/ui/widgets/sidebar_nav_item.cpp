@@ -17,7 +17,9 @@ SidebarNavItem::SidebarNavItem(Params params, QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(m_params.title);
 }
 
@@ -29,21 +31,53 @@ void SidebarNavItem::setSelected(bool selected)
     update();
 }
 
+double SidebarNavItem::textWidth(double itemWidth) const
+{
+    const ScaleContext ctx = ScaleContext::from(this);
+    const QMarginsF pad = AppScale::navItemPadding(ctx);
+    const double iconW = m_params.icon.isNull() ? 0 : AppScale::navIconSize(ctx) + AppScale::navIconGap(ctx);
+    return std::max(1.0, itemWidth - pad.left() - pad.right() - iconW);
+}
+
+int SidebarNavItem::heightForWidth(int width) const
+{
+    const ScaleContext ctx = ScaleContext::from(this);
+    const QMarginsF pad = AppScale::navItemPadding(ctx);
+    double textH = TextBlock::measure(m_params.title, AppScale::navTitle(ctx, false), textWidth(width),
+                                      TextBlock::Mode::Wrap).height();
+    if (m_params.subtitle)
+        textH += AppScale::navSubtitle(ctx, false).lineHeight();
+    const double h = std::max(textH, m_params.icon.isNull() ? 0.0 : AppScale::navIconSize(ctx));
+    return int(std::ceil(pad.top() + h + pad.bottom()));
+}
+
+void SidebarNavItem::setSubtitle(const std::optional<QString> &subtitle)
+{
+    if (subtitle == m_params.subtitle)
+        return;
+    const bool heightChanges = subtitle.has_value() != m_params.subtitle.has_value();
+    m_params.subtitle = subtitle;
+    if (heightChanges)
+        updateGeometry();
+    update();
+}
+
 QSize SidebarNavItem::sizeHint() const
 {
     const ScaleContext ctx = ScaleContext::from(this);
     const QMarginsF pad = AppScale::navItemPadding(ctx);
-    double textH = AppScale::navTitle(ctx, false).lineHeight();
-    if (m_params.subtitle)
-        textH += AppScale::navSubtitle(ctx, false).lineHeight();
-    const double h = std::max(textH, m_params.icon.isNull() ? 0.0 : AppScale::navIconSize(ctx));
     const double titleW = TextBlock::measure(m_params.title, AppScale::navTitle(ctx, false), 1e6,
                                              TextBlock::Mode::Elide).width();
     const double iconW = m_params.icon.isNull() ? 0 : AppScale::navIconSize(ctx) + AppScale::navIconGap(ctx);
-    return QSizeF(pad.left() + iconW + titleW + pad.right(), pad.top() + h + pad.bottom()).toSize();
+    const int w = int(std::ceil(pad.left() + iconW + titleW + pad.right()));
+    return {w, heightForWidth(w)};
 }
 
-QSize SidebarNavItem::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize SidebarNavItem::minimumSizeHint() const
+{
+    // One line of title: the layout asks heightForWidth for the height at the width it gives.
+    return {0, heightForWidth(int(1e6))};
+}
 
 void SidebarNavItem::paintEvent(QPaintEvent *)
 {
@@ -65,27 +99,31 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
         p.drawRoundedRect(r, radius, radius);
     }
 
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QMarginsF pad = AppScale::navItemPadding(ctx);
     QRectF content = r.marginsRemoved(pad);
     const QColor ink = sel ? QColor(Qt::white) : palette::color(palette::kInk);
     if (!m_params.icon.isNull()) {
         const double s = AppScale::navIconSize(ctx);
-        kitpaint::paintTintedIcon(p, m_params.icon, QRectF(content.left(), content.center().y() - s / 2, s, s), ink);
-        content.setLeft(content.left() + s + AppScale::navIconGap(ctx));
+        const double gap = s + AppScale::navIconGap(ctx);
+        const double x = rtl ? content.right() - s : content.left();
+        kitpaint::paintTintedIcon(p, m_params.icon, QRectF(x, content.center().y() - s / 2, s, s), ink);
+        if (rtl)
+            content.setRight(content.right() - gap);
+        else
+            content.setLeft(content.left() + gap);
     }
+    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     const TextStyle title = AppScale::navTitle(ctx, sel);
-    if (!m_params.subtitle) {
-        TextBlock::paint(p, content, m_params.title, title, Qt::AlignLeft | Qt::AlignVCenter, TextBlock::Mode::Elide);
-        return;
-    }
+    const double th = TextBlock::measure(m_params.title, title, content.width(), TextBlock::Mode::Wrap).height();
     const TextStyle sub = AppScale::navSubtitle(ctx, sel);
-    const double th = title.lineHeight();
-    const double sh = sub.lineHeight();
+    const double sh = m_params.subtitle ? sub.lineHeight() : 0;
     const double top = content.top() + (content.height() - th - sh) / 2;
-    TextBlock::paint(p, QRectF(content.left(), top, content.width(), th), m_params.title, title,
-                     Qt::AlignLeft | Qt::AlignVCenter, TextBlock::Mode::Elide);
-    TextBlock::paint(p, QRectF(content.left(), top + th, content.width(), sh), *m_params.subtitle, sub,
-                     Qt::AlignLeft | Qt::AlignVCenter, TextBlock::Mode::Elide);
+    TextBlock::paint(p, QRectF(content.left(), top, content.width(), th), m_params.title, title, start,
+                     TextBlock::Mode::Wrap);
+    if (m_params.subtitle)
+        TextBlock::paint(p, QRectF(content.left(), top + th, content.width(), sh), *m_params.subtitle, sub, start,
+                         TextBlock::Mode::Elide);
 }
 
 void SidebarNavItem::mousePressEvent(QMouseEvent *e)

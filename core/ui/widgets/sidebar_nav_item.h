@@ -10,7 +10,8 @@
 namespace qf {
 
 // One entry of the navigation drawer and of the master-detail list: icon, title and an optional
-// one-line subtitle; brand-filled with white text when selected.
+// subtitle; brand-filled with white text when selected. The title wraps onto as many lines as it
+// needs, the subtitle keeps one line and is cut. The icon sits at the reading start.
 class SidebarNavItem : public QWidget {
     Q_OBJECT
 public:
@@ -25,11 +26,14 @@ public:
     SidebarNavItem(Params params, QWidget *parent);
 
     void setSelected(bool selected);
+    void setSubtitle(const std::optional<QString> &subtitle);
     bool isSelected() const { return m_params.selected; }
     const Params &params() const { return m_params; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -39,6 +43,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // The text column's width inside an item of the given width.
+    double textWidth(double itemWidth) const;
+
     Params m_params;
     bool m_pressed = false;
     bool m_hovered = false;

@@ -31,9 +31,9 @@ WideSplitDetail::WideSplitDetail(std::optional<QString> title, std::optional<QSt
     : QScrollArea(parent), m_child(child)
 {
     makeTransparent(this);
-    auto *content = new QWidget;
+    auto *content = new QWidget(this);
     content->setAutoFillBackground(false);
-    const ScaleContext ctx = ScaleContext::from(parent);
+    const ScaleContext ctx = ScaleContext::from(this);
     auto *column = new QVBoxLayout(content);
     const int pad = int(std::lround(AppScale::of(ctx, 20)));
     column->setContentsMargins(pad, pad, pad, pad);
@@ -54,7 +54,7 @@ WideSplitDetail::WideSplitDetail(std::optional<QString> title, std::optional<QSt
 WideSplitView::WideSplitView(Params params, WideSplitDetail *detail, QWidget *parent)
     : QWidget(parent), m_params(std::move(params))
 {
-    const ScaleContext ctx = ScaleContext::from(parent);
+    const ScaleContext ctx = ScaleContext::from(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -66,7 +66,7 @@ WideSplitView::WideSplitView(Params params, WideSplitDetail *detail, QWidget *pa
     auto *list = new QScrollArea(this);
     makeTransparent(list);
     list->setFixedWidth(int(std::lround(AppScale::of(ctx, 400))));
-    auto *items = new QWidget;
+    auto *items = new QWidget(list);
     auto *itemColumn = new QVBoxLayout(items);
     const int pad = int(std::lround(AppScale::of(ctx, 12)));
     itemColumn->setContentsMargins(pad, pad, pad, pad);

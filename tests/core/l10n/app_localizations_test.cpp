@@ -41,7 +41,7 @@ TEST(AppLocalizationsTest, EveryCatalogueGivesEveryKeyWithTheEnglishParameters)
 {
     const auto english = catalogue("en");
     ASSERT_TRUE(english);
-    ASSERT_EQ(messageKeys().size(), 286u);
+    ASSERT_EQ(messageKeys().size(), 291u);
     ASSERT_EQ(catalogueLocales().size(), 16);
     for (const auto &locale : catalogueLocales()) {
         SCOPED_TRACE(locale.toStdString());

@@ -86,6 +86,119 @@ TEST(KeyValueStore, UnreadableFileIsMovedAsideNotDeleted)
     EXPECT_TRUE(s->keys().isEmpty());
     EXPECT_TRUE(s->setBool(QStringLiteral("ok"), true));
     EXPECT_EQ(QDir(dir).entryList({QStringLiteral("store.sqlite.corrupt-*")}).size(), 1);
+    ASSERT_TRUE(s->recovery());
+    EXPECT_EQ(s->recovery()->salvaged, 0);
+    EXPECT_TRUE(QFile::exists(s->recovery()->movedTo));
+}
+
+QString keyNumber(int i) { return QStringLiteral("key %1").arg(i, 5, 10, QLatin1Char('0')); }
+QString valueNumber(int i) { return QStringLiteral("value %1 ").arg(i).repeated(20); }
+
+// A page of the table damaged on disk loses the rows on that page, not the whole store.
+TEST(KeyValueStore, DamagedPageIsSalvagedBeforeTheFileIsMovedAside)
+{
+    const QString dir = qf::test::tempDir();
+    const QString path = dir + QStringLiteral("/store.sqlite");
+    constexpr int count = 2000;
+    {
+        auto s = SqliteKeyValueStore::open(path);
+        ASSERT_TRUE(s);
+        QList<KeyValueStore::Change> batch;
+        for (int i = 0; i < count; ++i)
+            batch.append({keyNumber(i), KeyValueStore::Value(valueNumber(i))});
+        ASSERT_TRUE(s->applyBatch(batch));
+    }
+    // Overwrite a table leaf page (type byte 0x0D) in the middle of the file.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    constexpr qint64 pageSize = 4096;
+    const qint64 pages = f.size() / pageSize;
+    qint64 damaged = -1;
+    for (qint64 page = pages / 2; page < pages && damaged < 0; ++page) {
+        f.seek(page * pageSize);
+        if (f.read(1) == QByteArray(1, '\x0d'))
+            damaged = page;
+    }
+    ASSERT_GT(damaged, 0);
+    f.seek(damaged * pageSize);
+    f.write(QByteArray(pageSize, '\xa5'));
+    f.close();
+
+    auto s = SqliteKeyValueStore::open(path);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->recovery());
+    const qsizetype kept = s->recovery()->salvaged;
+    EXPECT_GT(kept, count - 100);
+    EXPECT_LT(kept, count);
+    EXPECT_EQ(s->keys().size(), kept);
+    EXPECT_EQ(s->keys().first(), keyNumber(0));
+    EXPECT_EQ(s->keys().last(), keyNumber(count - 1));  // rows after the damage come back too
+    for (const QString &key : s->keys())
+        ASSERT_EQ(s->getString(key), valueNumber(key.mid(4).toInt())) << key.toStdString();
+    EXPECT_TRUE(QFile::exists(s->recovery()->movedTo));
+    s.reset();
+
+    auto again = SqliteKeyValueStore::open(path);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->recovery());
+    EXPECT_EQ(again->keys().size(), kept);
+}
+
+// Another process holding the file (a second instance, a backup tool) is waited for and
+// then refused; the file is never taken for damaged.
+TEST(KeyValueStore, FileLockedByAnotherProcessIsRefusedNotMovedAside)
+{
+    const QString dir = qf::test::tempDir();
+    const QString path = dir + QStringLiteral("/store.sqlite");
+    ASSERT_TRUE(SqliteKeyValueStore::open(path)->setString(QStringLiteral("kept"), QStringLiteral("yes")));
+
+    QProcess holder;
+    holder.start(QStringLiteral(KV_STORE_WRITER), {path, QStringLiteral("hold")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readLine().trimmed(), "held") << holder.readAllStandardError().toStdString();
+
+    QString error;
+    EXPECT_FALSE(SqliteKeyValueStore::open(path, &error, {50, 2}));
+    EXPECT_TRUE(error.contains(QLatin1String("locked"))) << error.toStdString();
+    EXPECT_TRUE(QDir(dir).entryList({QStringLiteral("*corrupt*")}).isEmpty());
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    auto s = SqliteKeyValueStore::open(path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getString(QStringLiteral("kept")), QStringLiteral("yes"));
+    EXPECT_FALSE(s->recovery());
+}
+
+TEST(KeyValueStore, BatchAppliesEveryChangeInOrder)
+{
+    const QString path = qf::test::tempDir() + QStringLiteral("/store.sqlite");
+    qf::MemoryKeyValueStore memory;
+    auto disk = SqliteKeyValueStore::open(path);
+    ASSERT_TRUE(disk);
+    for (KeyValueStore *s : {static_cast<KeyValueStore *>(&memory), static_cast<KeyValueStore *>(disk.get())}) {
+        ASSERT_TRUE(s->setString(QStringLiteral("a"), QStringLiteral("1")));
+        ASSERT_TRUE(s->setString(QStringLiteral("b"), QStringLiteral("2")));
+        ASSERT_TRUE(s->setString(QStringLiteral("c"), QStringLiteral("3")));
+        EXPECT_TRUE(s->applyBatch({}));
+        ASSERT_TRUE(s->applyBatch({{QStringLiteral("a"), std::nullopt},
+                                   {QStringLiteral("d"), KeyValueStore::Value(std::int64_t(4))},
+                                   {QStringLiteral("b"), std::nullopt},
+                                   {QStringLiteral("b"), KeyValueStore::Value(true)},  // moves to the end
+                                   {QStringLiteral("missing"), std::nullopt},
+                                   {QStringLiteral("c"), KeyValueStore::Value(QStringLiteral("three"))}}));
+        EXPECT_EQ(s->keys(), (QStringList{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("b")}));
+        EXPECT_EQ(s->getString(QStringLiteral("c")), QStringLiteral("three"));
+        EXPECT_EQ(s->getInt(QStringLiteral("d")), 4);
+        EXPECT_EQ(s->getBool(QStringLiteral("b")), true);
+        EXPECT_FALSE(s->contains(QStringLiteral("a")));
+    }
+    disk.reset();
+    auto reopened = SqliteKeyValueStore::open(path);
+    EXPECT_EQ(reopened->keys(), (QStringList{QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("b")}));
+    memory.setFailWrites(true);
+    EXPECT_FALSE(memory.applyBatch({{QStringLiteral("x"), std::nullopt}}));
 }
 
 // A writer killed at random moments never loses a write it acknowledged, and the file

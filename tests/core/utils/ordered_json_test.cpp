@@ -41,6 +41,25 @@ TEST(OrderedJson, RejectsMalformedInput)
     EXPECT_FALSE(OrderedJson::parse(QByteArray(2000, '[')));  // nesting bound, no stack overflow
 }
 
+TEST(OrderedJson, ManyMembersWithDuplicatesParseInLinearTime)
+{
+    // 200,000 members, every tenth one repeating an earlier name: quadratic duplicate search
+    // would take minutes here.
+    QByteArray text = "{";
+    constexpr int count = 200000;
+    for (int i = 0; i < count; ++i) {
+        const int name = i % 10 == 9 ? i - 9 : i;
+        text += (i ? ",\"m" : "\"m") + QByteArray::number(name) + "\":" + QByteArray::number(i);
+    }
+    text += "}";
+    const auto v = OrderedJson::parse(text);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->size(), count - count / 10);
+    EXPECT_EQ(v->toObject()[0].first, QStringLiteral("m0"));
+    EXPECT_EQ(v->toObject()[0].second.toInt(), 9);  // the last duplicate wins, in the first place
+    EXPECT_EQ(v->toObject().back().first, QStringLiteral("m199998"));
+}
+
 TEST(OrderedJson, EscapesLikeJsonStringify)
 {
     QString s = QStringLiteral("\t\u0001/");

@@ -14,6 +14,15 @@ window.panByKeyboard = function (offsetX, offsetY) {
   }
 };
 
+// A rebuilt page goes back to the view its predecessor last showed, at once.
+window.restoreCamera = function (lng, lat, zoom, bearing, pitch) {
+  try {
+    map.jumpTo({ center: [lng, lat], zoom: zoom, bearing: bearing, pitch: pitch });
+  } catch (e) {
+    // The start view stays.
+  }
+};
+
 window.flyToLngLat = function (lng, lat, zoom, durationMs) {
   try {
     map.stop();

@@ -215,6 +215,8 @@ for (var bucketIndex = 0; bucketIndex < bucketCount; bucketIndex++) {
   bucketLengths.push(0);
 }
 var particleCanvas = null;
+// Whether the canvas shows any stroke: an empty canvas is never cleared again.
+var canvasHasStrokes = false;
 
 function resetParticleState() {
   templateGeneration += 1;
@@ -436,7 +438,15 @@ function particleCanvasElement() {
 
 function clearParticleCanvas() {
   var canvas = particleCanvasElement();
-  if (canvas) canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+  if (!canvas || !canvasHasStrokes) return;
+  canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+  canvasHasStrokes = false;
+}
+
+// Whether particles can show at the camera now; below the fade-in band and above the fade-out
+// band they cannot.
+function particlesCanShow() {
+  return particleLayerOpacity(map.getZoom(), map.getCenter().lat) > 0;
 }
 
 function particleBaseOpacity(p) {
@@ -458,7 +468,10 @@ function draw() {
   if (canvas.height !== Math.round(height * ratio)) canvas.height = Math.round(height * ratio);
   var context = canvas.getContext('2d');
   context.setTransform(ratio, 0, 0, ratio, 0, 0);
-  context.clearRect(0, 0, width, height);
+  if (canvasHasStrokes) {
+    context.clearRect(0, 0, width, height);
+    canvasHasStrokes = false;
+  }
   if (particles.length === 0) return;
 
   var center = map.getCenter();
@@ -527,6 +540,7 @@ function draw() {
       var length = bucketLengths[k];
       if (length === 0) continue;
       var segments = buckets[k];
+      canvasHasStrokes = true;
       context.strokeStyle = PARTICLE_COLORS[color];
       context.beginPath();
       for (var s = 0; s < length; s += 4) {
@@ -539,9 +553,20 @@ function draw() {
   context.globalAlpha = 1;
 }
 
+function requestFrame() {
+  if (active && frameRequest === null) frameRequest = requestAnimationFrame(frame);
+}
+
+// Frames are asked for only while particles can show; otherwise the loop sleeps until the
+// camera moves, and an empty canvas costs nothing.
 function frame() {
-  frameRequest = requestAnimationFrame(frame);
-  if (!backendTemplate) return;
+  frameRequest = null;
+  if (!active || !backendTemplate) return;
+  if (!particlesCanShow()) {
+    clearParticleCanvas();
+    return;
+  }
+  requestFrame();
   if (!isLoaded) {
     loadTiles();
     lastFrameTime = performance.now();
@@ -551,16 +576,28 @@ function frame() {
   var now = performance.now();
   var dt = (now - lastFrameTime) / 1000;
   lastFrameTime = now;
-  if (dt <= 0 || dt > 0.1) return;
-  stepParticles(dt);
+  if (dt <= 0) return;
+  // A late frame does not move the particles (they would jump), but they are drawn at the
+  // camera of now, so they slide with the chart under them.
+  if (dt <= 0.1) stepParticles(dt);
   draw();
 }
 
-function startParticles() {
-  if (active) return;
-  active = true;
+function wakeParticles() {
+  if (!active || frameRequest !== null) return;
   lastFrameTime = performance.now();
-  frameRequest = requestAnimationFrame(frame);
+  requestFrame();
+}
+
+if (map && typeof map.on === 'function') map.on('move', wakeParticles);
+
+// A start while running goes on; one while the loop sleeps looks at the camera once more.
+function startParticles() {
+  if (!active) {
+    active = true;
+    lastFrameTime = performance.now();
+  }
+  requestFrame();
 }
 
 function stopParticles() {

@@ -15,14 +15,22 @@ bool AnnotationService::save(const MapAnnotation &point)
 
 bool AnnotationService::deleteAnnotation(const QString &id) { return m_store.remove(id); }
 
+bool AnnotationService::saveAll(const std::vector<MapAnnotation> &points)
+{
+    QList<KeyValueStore::Change> changes;
+    changes.reserve(qsizetype(points.size()));
+    for (const MapAnnotation &point : points)
+        changes.append({point.id, KeyValueStore::Value(point.toJsonText())});
+    return m_store.applyBatch(changes);
+}
+
 QStringList AnnotationService::deleteAll(const QStringList &ids)
 {
-    QStringList failed;
-    for (const QString &id : ids) {
-        if (!m_store.remove(id))
-            failed.append(id);
-    }
-    return failed;
+    QList<KeyValueStore::Change> changes;
+    changes.reserve(ids.size());
+    for (const QString &id : ids)
+        changes.append({id, std::nullopt});
+    return m_store.applyBatch(changes) ? QStringList() : ids;
 }
 
 bool AnnotationService::isAnnotationKey(const QString &key)

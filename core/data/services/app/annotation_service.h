@@ -20,8 +20,10 @@ public:
 
     // False when the store refused the write (a full or broken disk).
     bool save(const MapAnnotation &point);
+    // Stores every point in one write: all of them, or none when false.
+    bool saveAll(const std::vector<MapAnnotation> &points);
     bool deleteAnnotation(const QString &id);
-    // Removes each key in list order; gives the ids whose removal failed.
+    // Removes the keys in one write; gives the ids whose removal failed (all or none).
     QStringList deleteAll(const QStringList &ids);
 
     // Every stored point in the store's key order. A record under a point key that cannot be

@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-#include <QCoro/QCoroProcess>
 
 namespace qf {
 
@@ -34,30 +33,23 @@ QString supportMailLink(const QString &subject, const SupportEmailDeps &deps)
 QCoro::Task<void> launchSupportEmail(QString subject, SupportEmailDeps deps)
 {
     const QString link = supportMailLink(subject, deps);
-    bool launched = false;
-    {
-        // Resolve first: a program that cannot start reports no "started" to wait for.
-        const QString program = QFileInfo(deps.openerProgram).isAbsolute()
-            ? deps.openerProgram
-            : QStandardPaths::findExecutable(deps.openerProgram);
+    // Resolve first: a program that cannot start reports nothing to wait for.
+    const QString program = QFileInfo(deps.openerProgram).isAbsolute()
+        ? deps.openerProgram
+        : QStandardPaths::findExecutable(deps.openerProgram);
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        qDebug().noquote() << "External mailto launch failed: " % deps.openerProgram % QStringLiteral(" not found");
+    } else {
+        // Detached: an opener may stay to run the mail program itself, and ending this
+        // process or the call must never end it. Only a failure to start counts.
         QProcess process;
         process.setProgram(program);
         process.setArguments({link});
-        if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-            qDebug().noquote() << "External mailto launch failed: " % deps.openerProgram
-                    % QStringLiteral(" not found");
-        } else {
-            process.start();
-            if (!co_await qCoro(process).waitForStarted(std::chrono::seconds(5))) {
-                qDebug().noquote() << "External mailto launch failed: " % process.errorString();
-            } else {
-                co_await qCoro(process).waitForFinished(std::chrono::seconds(30));
-                launched = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-            }
-        }
+        process.setStandardInputFile(QProcess::nullDevice());
+        if (process.startDetached())
+            co_return;
+        qDebug().noquote() << "External mailto launch failed: " % process.errorString();
     }
-    if (launched)
-        co_return;
     if (!deps.openUrl || !deps.openUrl(QUrl(link)))
         qDebug().noquote() << "Could not launch support email: " % link;
 }

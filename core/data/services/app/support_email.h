@@ -27,8 +27,9 @@ struct SupportEmailDeps {
 // The "mailto:" link with the subject and a body naming the application and the system.
 QString supportMailLink(const QString &subject, const SupportEmailDeps &deps);
 
-// Opens the user's mail program: first the system opener as a process without a shell, then
-// the URL opener. Failures only reach the debug log.
+// Opens the user's mail program: the system opener as a detached process without a shell, left
+// to run (never waited for, never ended); the URL opener only when the opener cannot start.
+// Failures only reach the debug log.
 QCoro::Task<void> launchSupportEmail(QString subject, SupportEmailDeps deps);
 
 // The defaults of this platform (build settings, version, opener, QDesktopServices).

@@ -70,13 +70,13 @@ QCoro::Task<HttpResult> OfflineHttpClient::send(QByteArray body)
         co_return r;
     }
     qDebug().noquote() << "OTel Export Exception: " % r.error;
-    bufferRequest(body);
+    queueForLater(body);
     HttpResult delivered;
     delivered.status = 200;
     co_return delivered;
 }
 
-void OfflineHttpClient::bufferRequest(const QByteArray &body)
+void OfflineHttpClient::queueForLater(const QByteArray &body)
 {
     QStringList queue = m_store.getStringList(QString::fromLatin1(kOfflineTelemetryKey)).value_or(QStringList());
     queue.append(OrderedJson::object({{"uri", m_endpoint.toString()}, {"body", QString::fromLatin1(body.toBase64())}})
@@ -213,6 +213,11 @@ QCoro::Task<bool> OtlpTraceExporter::exportSpans(std::vector<SpanData> spans)
     co_return false;
 }
 
+void OtlpTraceExporter::queueForLater(const std::vector<SpanData> &spans)
+{
+    m_client.queueForLater(encodeTraceExport(spans, m_scopeName));
+}
+
 BatchSpanProcessor::BatchSpanProcessor(std::unique_ptr<OtlpTraceExporter> exporter, Clock &clock)
     : m_exporter(std::move(exporter)), m_timer(clock.createTimer())
 {
@@ -229,6 +234,18 @@ void BatchSpanProcessor::onEnd(const SpanData &span)
         return;
     }
     m_buffer.push_back(span);
+}
+
+void BatchSpanProcessor::queueBufferedForLater()
+{
+    while (!m_buffer.empty()) {
+        std::vector<SpanData> batch;
+        while (!m_buffer.empty() && static_cast<int>(batch.size()) < kMaxBatch) {
+            batch.push_back(std::move(m_buffer.front()));
+            m_buffer.pop_front();
+        }
+        m_exporter->queueForLater(batch);
+    }
 }
 
 QCoro::Task<void> BatchSpanProcessor::exportBatch()

@@ -42,13 +42,15 @@ public:
     ~OfflineHttpClient() override;
 
     QCoro::Task<HttpResult> send(QByteArray body);
+    // Appends an export to the queue at once, without trying to send it: for a process that is
+    // about to end. Returns once the store has it.
+    void queueForLater(const QByteArray &body);
     QCoro::Task<void> flush();
     void close();
     bool isFlushing() const { return m_flushing; }
 
 private:
     QNetworkRequest exportRequest() const;
-    void bufferRequest(const QByteArray &body);
 
     KeyValueStore &m_store;
     Clock &m_clock;
@@ -85,6 +87,8 @@ class OtlpTraceExporter {
 public:
     OtlpTraceExporter(OfflineHttpClient &client, Clock &clock, QString scopeName);
     QCoro::Task<bool> exportSpans(std::vector<SpanData> spans);
+    // The spans as one export in the offline queue, sent by a later flush (the next start's).
+    void queueForLater(const std::vector<SpanData> &spans);
 
 private:
     OfflineHttpClient &m_client;
@@ -107,6 +111,9 @@ public:
     void onEnd(const SpanData &span) override;
     int buffered() const { return static_cast<int>(m_buffer.size()); }
     int dropped() const { return m_dropped; }
+    // Moves every buffered span into the offline queue, in batches of at most kMaxBatch, at
+    // once: the process is ending and the next timer tick would never come.
+    void queueBufferedForLater();
 
 private:
     QCoro::Task<void> exportBatch();

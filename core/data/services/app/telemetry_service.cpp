@@ -24,6 +24,7 @@ struct State {
     QHash<QString, qint64> recentLinkStatus;
     Clock *clock = nullptr;
     std::unique_ptr<OfflineHttpClient> client;
+    BatchSpanProcessor *batch = nullptr;  // owned by the registered provider
 };
 
 State &state()
@@ -150,21 +151,36 @@ QCoro::Task<void> TelemetryService::init(TelemetryConfig config)
         s.client = std::make_unique<OfflineHttpClient>(*config.store, *s.clock, config.endpoint, config.credential,
                                                        config.networkClock);
         auto exporter = std::make_unique<OtlpTraceExporter>(*s.client, *s.clock, QString::fromLatin1(kTracerName));
-        processors.push_back(std::make_unique<BatchSpanProcessor>(std::move(exporter), *s.clock));
+        auto batch = std::make_unique<BatchSpanProcessor>(std::move(exporter), *s.clock);
+        s.batch = batch.get();
+        processors.push_back(std::move(batch));
     }
-    if (!Tracer::registerGlobalProvider(std::make_shared<TracerProvider>(std::move(processors))))
+    if (!Tracer::registerGlobalProvider(std::make_shared<TracerProvider>(std::move(processors)))) {
         qDebug().noquote() << "telemetry: a tracer provider is already registered";
+        s.batch = nullptr;
+    }
 
-    // Errors nothing caught end the process through terminate: report them first, then let
-    // the default handling run.
+    // Errors nothing caught end the process through terminate: report them first, into the
+    // offline queue as the batch timer will not fire again, then let the default handling run.
     static std::terminate_handler previous = std::set_terminate([] {
         if (auto e = std::current_exception())
             TelemetryService::trackException(e, QStringLiteral("platform"));
+        TelemetryService::queuePendingSpans();
         if (previous)
             previous();
         std::abort();
     });
     co_return;
+}
+
+void TelemetryService::queuePendingSpans()
+{
+    try {
+        if (BatchSpanProcessor *batch = state().batch)
+            batch->queueBufferedForLater();
+    } catch (...) {
+        // Ending anyway; nothing more can be done for these spans.
+    }
 }
 
 const Tracer &TelemetryService::tracer()
@@ -371,6 +387,7 @@ void TelemetryService::resetForTesting()
 {
     Tracer::resetGlobalProviderForTesting();
     State &s = state();
+    s.batch = nullptr;
     s.globalAttributes.clear();
     s.recentExceptions.clear();
     s.recentLinkStatus.clear();

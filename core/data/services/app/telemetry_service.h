@@ -114,6 +114,10 @@ public:
     static void trackInstrumentsSource(const InstrumentsSourceEvent &e);
     static void trackInstrumentsLinkStatus(const InstrumentsLinkStatusEvent &e);
 
+    // Writes every span not yet exported to the offline queue, to be sent at the next start.
+    // The terminate handler calls it after recording the error that ends the process.
+    static void queuePendingSpans();
+
     // Removes the query part of every URL in text: queries can carry tokens.
     static QString stripUrlQueries(const QString &text);
 

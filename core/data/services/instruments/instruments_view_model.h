@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/data/services/instruments/ais_discovery_service.h"
 #include "core/data/services/instruments/nav_failover_matrix.h"
 #include "core/data/services/instruments/nmea_instrument_hub.h"
 #include "core/data/services/instruments/nmea_source_config.h"
@@ -19,7 +20,6 @@
 
 namespace qf {
 
-class AisDiscoveryService;
 class AisService;
 class Clock;
 class ClockTimer;

@@ -8,8 +8,9 @@ namespace qf {
 
 namespace detail {
 
-// A 64-way radix trie over 64-bit keys, six key bits per level, children and values packed by
-// a presence bitmap. Nodes are never changed once built: an update copies the path it walks.
+// A 16-way radix trie over 44-bit keys, four key bits per level, children and values packed by
+// a presence bitmap. Nodes are never changed once built: an update copies the path it walks,
+// at most 16 pointers a level, so records are held by pointer and never copied with a node.
 template <typename Self, typename V>
 struct TrieNode {
     using Value = V;
@@ -20,7 +21,7 @@ struct TrieNode {
 
 struct VesselEntry {
     std::uint64_t seq = 0;
-    VesselData vessel;
+    std::shared_ptr<const VesselData> vessel;
 };
 
 struct VesselTrieNode : TrieNode<VesselTrieNode, VesselEntry> {};
@@ -34,12 +35,12 @@ using detail::VesselEntry;
 using MmsiNode = detail::VesselTrieNode;
 using SeqNode = detail::VesselOrderNode;
 
-constexpr int kBits = 6;
-constexpr int kLevels = 11;  // 66 bits cover every 64-bit key
+constexpr int kBits = 4;
+constexpr int kLevels = 11;
 constexpr int kLastShift = 0;
 
 constexpr int shiftOf(int level) { return (kLevels - 1 - level) * kBits; }
-constexpr unsigned slotOf(std::uint64_t key, int level) { return unsigned((key >> shiftOf(level)) & 63u); }
+constexpr unsigned slotOf(std::uint64_t key, int level) { return unsigned((key >> shiftOf(level)) & 15u); }
 
 template <typename N>
 int position(const N &node, unsigned slot)
@@ -141,6 +142,7 @@ bool walk(const N *node, int level, F &&visit)
 }
 
 std::uint64_t keyOf(qint64 mmsi) { return std::uint64_t(mmsi); }
+bool inRange(qint64 mmsi) { return mmsi >= 0 && mmsi < VesselTable::kKeyLimit; }
 
 }  // namespace
 
@@ -148,17 +150,22 @@ VesselTable::VesselTable() = default;
 
 const VesselData *VesselTable::value(qint64 mmsi) const
 {
+    if (!inRange(mmsi))
+        return nullptr;
     const VesselEntry *e = find(m_byMmsi, keyOf(mmsi));
-    return e ? &e->vessel : nullptr;
+    return e ? e->vessel.get() : nullptr;
 }
 
 VesselTable VesselTable::inserted(const VesselData &vessel) const
 {
+    if (!inRange(vessel.mmsi))
+        return *this;
     VesselTable t = *this;
     const VesselEntry *old = find(m_byMmsi, keyOf(vessel.mmsi));
     const std::uint64_t seq = old ? old->seq : t.m_nextSeq++;
     bool replaced = false;
-    t.m_byMmsi = assign(m_byMmsi.get(), 0, keyOf(vessel.mmsi), VesselEntry{seq, vessel}, &replaced);
+    t.m_byMmsi = assign(m_byMmsi.get(), 0, keyOf(vessel.mmsi),
+                        VesselEntry{seq, std::make_shared<const VesselData>(vessel)}, &replaced);
     if (!replaced) {
         bool unused = false;
         t.m_bySeq = assign(m_bySeq.get(), 0, seq, vessel.mmsi, &unused);
@@ -169,7 +176,7 @@ VesselTable VesselTable::inserted(const VesselData &vessel) const
 
 VesselTable VesselTable::removed(qint64 mmsi) const
 {
-    const VesselEntry *old = find(m_byMmsi, keyOf(mmsi));
+    const VesselEntry *old = inRange(mmsi) ? find(m_byMmsi, keyOf(mmsi)) : nullptr;
     if (!old)
         return *this;
     VesselTable t = *this;
@@ -185,8 +192,8 @@ VesselTable VesselTable::removedIf(const std::function<bool(const VesselData &)>
 {
     QList<qint64> gone;
     walk(m_byMmsi.get(), 0, [&](const VesselEntry &e) {
-        if (drop(e.vessel))
-            gone.append(e.vessel.mmsi);
+        if (drop(*e.vessel))
+            gone.append(e.vessel->mmsi);
         return true;
     });
     VesselTable t = *this;
@@ -201,7 +208,7 @@ void VesselTable::forEach(const std::function<bool(const VesselData &)> &visit) 
 {
     walk(m_bySeq.get(), 0, [&](qint64 mmsi) {
         const VesselEntry *e = find(m_byMmsi, keyOf(mmsi));
-        return !e || visit(e->vessel);
+        return !e || visit(*e->vessel);
     });
 }
 

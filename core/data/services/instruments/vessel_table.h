@@ -20,10 +20,14 @@ struct VesselOrderNode;
 // The AIS vessel table: MMSI → VesselData, iterated in insertion order (a new MMSI goes to the
 // end, an updated one keeps its place). A persistent value: copying is O(1) and a change makes
 // a new table that shares every untouched part with the old one, so a table once handed out
-// never changes and a change costs O(log n) whatever the table holds. Not thread-safe to build
+// never changes and a change costs a path of eleven small nodes
+// whatever the table holds. Not thread-safe to build
 // on two threads at once; finished tables may be read anywhere.
 class VesselTable {
 public:
+    // MMSIs from 0 up to (not including) this are kept; others are not stored. AIS sends 30 bits.
+    static constexpr qint64 kKeyLimit = qint64(1) << 44;
+
     VesselTable();
 
     qsizetype size() const { return m_size; }

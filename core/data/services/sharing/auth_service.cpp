@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
+#include <QCoro/QCoroSignal>
+
 namespace qf {
 
 namespace {
@@ -68,7 +70,21 @@ QCoro::Task<std::optional<QString>> AuthService::validIdToken()
 {
     if (m_idToken && m_idTokenExpiry && m_clock.nowUtc() < m_idTokenExpiry->addSecs(-kRenewMarginSec))
         co_return std::optional<QString>(m_idToken);  // a copy: QCoro moves from a returned lvalue
-    co_return co_await refresh();
+    QPointer<AuthService> self(this);
+    if (m_renewing) {
+        co_await qCoro(this, &AuthService::renewalFinished);
+        if (!self)
+            co_return std::nullopt;
+        co_return std::optional<QString>(m_renewalResult);
+    }
+    m_renewing = true;
+    std::optional<QString> result = co_await refresh();
+    if (!self)
+        co_return std::nullopt;
+    m_renewing = false;
+    m_renewalResult = result;
+    Q_EMIT renewalFinished();
+    co_return result;
 }
 
 std::optional<QString> AuthService::userId() const
@@ -160,7 +176,7 @@ QCoro::Task<OrderedJson> AuthService::call(QString operation, OrderedJson body)
     QByteArray verb("POST");
     QByteArray payload = body.toJson();
     const HttpResult r = co_await httpExchange(m_nam, std::move(request), std::move(verb), std::move(payload), m_clock,
-                                               kRequestTimeoutMs);
+                                               kRequestTimeoutMs, HttpLimits{kMaxAnswerBytes, kInactivityTimeoutMs});
     if (r.isTransportFailure())
         throw CloudTransportError(QStringLiteral("Identity service: ") % r.error, r.timedOut);
     co_return identity::readAnswer(r.status, r.body);
@@ -169,8 +185,9 @@ QCoro::Task<OrderedJson> AuthService::call(QString operation, OrderedJson body)
 QCoro::Task<std::optional<QString>> AuthService::refresh()
 {
     QPointer<AuthService> self(this);
+    const quint64 signOuts = m_signOutCount;
     const std::optional<QString> token = co_await readRefreshToken();
-    if (!self)
+    if (!self || signOuts != m_signOutCount)
         co_return std::nullopt;
     if (!token || token->isEmpty()) {
         m_signedIn = false;
@@ -181,7 +198,8 @@ QCoro::Task<std::optional<QString>> AuthService::refresh()
         OrderedJson body = OrderedJson::object({{"ClientId", m_settings.clientId}, {"RefreshToken", *token}});
         QString op = QStringLiteral("GetTokensFromRefreshToken");
         const OrderedJson answer = co_await call(std::move(op), std::move(body));
-        if (!self)
+        // A sign-out while the answer was on its way wins: its tokens are dropped unread.
+        if (!self || signOuts != m_signOutCount)
             co_return std::nullopt;
         OrderedJson result = answer[u"AuthenticationResult"];
         co_return co_await saveTokenSet(std::move(result));
@@ -193,7 +211,7 @@ QCoro::Task<std::optional<QString>> AuthService::refresh()
     } catch (const std::exception &) {
         qDebug().noquote() << "Identity token renewal failed: unreadable answer";
     }
-    if (revoked && self)
+    if (revoked && self && signOuts == m_signOutCount)
         co_await signOut();
     co_return std::nullopt;
 }
@@ -209,8 +227,9 @@ QCoro::Task<std::optional<QString>> AuthService::saveTokenSet(OrderedJson result
             storeEmail(*email);
     }
     if (set.refreshToken) {
+        const quint64 signOuts = m_signOutCount;
         co_await storeRefreshToken(*set.refreshToken);
-        if (!self)
+        if (!self || signOuts != m_signOutCount)
             co_return std::nullopt;
         m_signedIn = true;
     }
@@ -220,6 +239,7 @@ QCoro::Task<std::optional<QString>> AuthService::saveTokenSet(OrderedJson result
 QCoro::Task<void> AuthService::storeRefreshToken(QString token)
 {
     QPointer<AuthService> self(this);
+    const quint64 signOuts = m_signOutCount;
     m_refreshToken = token;
     try {
         auto write = m_secure.write(refreshKey(), token);
@@ -228,6 +248,15 @@ QCoro::Task<void> AuthService::storeRefreshToken(QString token)
     }
     if (!self)
         co_return;
+    if (signOuts != m_signOutCount) {
+        // Signed out while the keychain wrote: the sign-out's removal may have come first.
+        try {
+            auto removal = m_secure.remove(refreshKey());
+            co_await std::move(removal);
+        } catch (const std::exception &) {
+        }
+        co_return;
+    }
     // Written or not, the token never stays in the plain store; memory holds it for this run.
     m_store.remove(refreshKey());
 }
@@ -256,6 +285,7 @@ void AuthService::storeEmail(const QString &email)
 
 void AuthService::clearState()
 {
+    ++m_signOutCount;
     m_signedIn = false;
     m_email.reset();
     m_idToken.reset();

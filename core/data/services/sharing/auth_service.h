@@ -34,6 +34,10 @@ public:
     // A held id token is handed out only while it has more than this left.
     static constexpr qint64 kRenewMarginSec = 60;
     static constexpr qint64 kDefaultExpiresInSec = 3600;
+    // Answers larger than this, or silent this long once their headers came, end as a
+    // transport failure.
+    static constexpr qint64 kMaxAnswerBytes = 1 << 20;
+    static constexpr qint64 kInactivityTimeoutMs = 10000;
 
     static constexpr const char kRefreshTokenKey[] = "quillfin_cognito_refresh";
     static constexpr const char kEmailKey[] = "quillfin_cognito_email";
@@ -73,6 +77,10 @@ public:
     // Forgets every token and the address, here and in both stores. Never throws.
     QCoro::Task<void> signOut();
 
+Q_SIGNALS:
+    // A renewal ended; callers that joined it read its result.
+    void renewalFinished();
+
 private:
     QCoro::Task<OrderedJson> call(QString operation, OrderedJson body);
     QCoro::Task<std::optional<QString>> refresh();
@@ -96,6 +104,11 @@ private:
     std::optional<QString> m_refreshToken;     // used when the secure store cannot be read
     std::optional<QString> m_session;
     std::optional<QString> m_username;
+    // Raised by every sign-out: a renewal that started before one must not sign the user back in.
+    quint64 m_signOutCount = 0;
+    // Overlapping renewals share one request: a rotating service refuses a spent refresh token.
+    bool m_renewing = false;
+    std::optional<QString> m_renewalResult;
 };
 
 }  // namespace qf

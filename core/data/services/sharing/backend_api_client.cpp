@@ -145,7 +145,7 @@ QCoro::Task<OrderedJson> BackendApiClient::send(QByteArray method, QString path,
         request.setRawHeader(h.first, h.second);
     QByteArray payload = body ? body->toJson() : QByteArray();
     const HttpResult r = co_await httpExchange(m_nam, std::move(request), std::move(method), std::move(payload), m_clock,
-                                               kRequestTimeoutMs);
+                                               kRequestTimeoutMs, HttpLimits{kMaxAnswerBytes, kInactivityTimeoutMs});
     if (r.isTransportFailure())
         throw CloudTransportError(QStringLiteral("Backend: ") % r.error, r.timedOut);
     co_return backend::readAnswer(r.status, r.body, headerValue(r, "Content-Type"));

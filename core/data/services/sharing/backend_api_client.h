@@ -32,6 +32,10 @@ class BackendApiClient final : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kRequestTimeoutMs = 30000;
+    // Answers larger than this, or silent this long once their headers came, end as a
+    // transport failure.
+    static constexpr qint64 kMaxAnswerBytes = 32 << 20;
+    static constexpr qint64 kInactivityTimeoutMs = 10000;
 
     // baseUrl without a trailing "/"; the build setting by default.
     explicit BackendApiClient(AuthService &auth, Clock &clock, QString baseUrl = configuredBaseUrl(),

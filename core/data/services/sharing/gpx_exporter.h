@@ -28,7 +28,9 @@ public:
     // fewer than two numbers are left out. No times, no elevations.
     static QString generateTrackGpx(const RecordedTrack &segments);
 
-    // "&", "<", ">", the double quote and the apostrophe as entity references.
+    // "&", "<", ">", the double quote and the apostrophe as entity references; characters
+    // XML 1.0 forbids (controls other than tab and line ends, lone surrogates, U+FFFE and
+    // U+FFFF) are left out.
     static QString escapeXml(const QString &text);
 };
 

@@ -5,9 +5,12 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 namespace qf {
@@ -32,14 +35,111 @@ std::optional<double> decimal(QStringView text)
     return value;
 }
 
+// Looks over the markup before the XML reader does, for what GPX never holds and the reader
+// handles badly: a document type or entity declaration (one entity referenced a few hundred
+// thousand times costs seconds and gigabytes), an element with a huge number of attributes
+// (the reader compares each with all the others) or elements nested very deep. Gives the
+// reason to refuse, or none. Malformed markup is left for the reader to report.
+template <typename Char>
+std::optional<QString> screenMarkup(const Char *p, const Char *end)
+{
+    const auto at = [&](const Char *from, std::string_view literal) {
+        if (end - from < qsizetype(literal.size()))
+            return false;
+        return std::equal(literal.begin(), literal.end(), from,
+                          [](char a, Char b) { return Char(static_cast<unsigned char>(a)) == b; });
+    };
+    const auto past = [&](const Char *from, std::string_view literal) {
+        const Char *found = std::search(from, end, literal.begin(), literal.end(),
+                                        [](Char a, char b) { return a == Char(static_cast<unsigned char>(b)); });
+        return found == end ? end : found + literal.size();
+    };
+    int depth = 0;
+    while (p < end) {
+        p = std::find(p, end, Char('<'));
+        if (p == end)
+            break;
+        if (at(p, "<!--")) {
+            p = past(p + 4, "-->");
+        } else if (at(p, "<![CDATA[")) {
+            p = past(p + 9, "]]>");
+        } else if (at(p, "<?")) {
+            p = past(p + 2, "?>");
+        } else if (at(p, "<!")) {
+            return QStringLiteral("the document declares a document type or entities, which GPX never uses");
+        } else if (at(p, "</")) {
+            --depth;
+            p = past(p + 2, ">");
+        } else {
+            int attributes = 0;
+            Char quote = 0;
+            for (++p; p < end; ++p) {
+                if (quote) {
+                    if (*p == quote)
+                        quote = 0;
+                } else if (*p == Char('"') || *p == Char('\'')) {
+                    quote = *p;
+                } else if (*p == Char('=')) {
+                    if (++attributes > GpxImporter::kMaxAttributes)
+                        return QStringLiteral("an element has more than %1 attributes").arg(GpxImporter::kMaxAttributes);
+                } else if (*p == Char('>')) {
+                    break;
+                }
+            }
+            if (p < end && p[-1] != Char('/') && ++depth > GpxImporter::kMaxDepth)
+                return QStringLiteral("elements are nested deeper than %1 levels").arg(GpxImporter::kMaxDepth);
+            if (p < end)
+                ++p;
+        }
+    }
+    return std::nullopt;
+}
+
+// The encodings in which markup characters are not single bytes, told by the byte order mark
+// or by how "<?" is spelt; none for the byte-wide ones (UTF-8, Latin-1 and the like).
+std::optional<QStringConverter::Encoding> wideEncoding(const QByteArray &bytes)
+{
+    const auto starts = [&](std::initializer_list<unsigned char> prefix) {
+        if (bytes.size() < qsizetype(prefix.size()))
+            return false;
+        return std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                          [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+    };
+    if (starts({0x00, 0x00, 0xFE, 0xFF}) || starts({0x00, 0x00, 0x00, 0x3C}))
+        return QStringConverter::Utf32BE;
+    if (starts({0xFF, 0xFE, 0x00, 0x00}) || starts({0x3C, 0x00, 0x00, 0x00}))
+        return QStringConverter::Utf32LE;
+    if (starts({0xFE, 0xFF}) || starts({0x00, 0x3C, 0x00, 0x3F}))
+        return QStringConverter::Utf16BE;
+    if (starts({0xFF, 0xFE}) || starts({0x3C, 0x00, 0x3F, 0x00}))
+        return QStringConverter::Utf16LE;
+    return std::nullopt;
+}
+
+std::optional<QString> screenMarkup(const QString &text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    return screenMarkup(units, units + text.size());
+}
+
+std::optional<QString> screenMarkup(const QByteArray &bytes)
+{
+    if (const auto wide = wideEncoding(bytes)) {
+        const QString text = QStringDecoder(*wide).decode(bytes);
+        return screenMarkup(text);
+    }
+    return screenMarkup(bytes.constData(), bytes.constData() + bytes.size());
+}
+
 class Reader {
 public:
-    explicit Reader(const QString &text)
-        : m_xml(text),
+    template <typename Input>
+    explicit Reader(const Input &input)
+        : m_xml(input),
           // A document where every route point sits in one route and every text in at most one
           // name never yields more than it holds; nesting could otherwise make the result grow
           // with the square of the input.
-          m_budget(text.size() + 1024)
+          m_budget(input.size() + 1024)
     {
     }
 
@@ -50,6 +150,8 @@ public:
             case QXmlStreamReader::StartElement: start(); break;
             case QXmlStreamReader::EndElement: end(); break;
             case QXmlStreamReader::Characters: characters(); break;
+            case QXmlStreamReader::DTD:
+                throw ParseFailure{QStringLiteral("the document declares a document type, which GPX never uses")};
             default: break;
             }
         }
@@ -209,16 +311,33 @@ private:
 
 }  // namespace
 
-std::optional<GpxData> GpxImporter::parse(const QString &text, QString *error)
+namespace {
+
+template <typename Input>
+std::optional<GpxData> parseInput(const Input &input, QString *error)
 {
     try {
-        Reader reader(text);
+        if (auto refused = screenMarkup(input))
+            throw ParseFailure{*refused};
+        Reader reader(input);
         return reader.read();
     } catch (const ParseFailure &failure) {
         if (error)
             *error = failure.message;
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<GpxData> GpxImporter::parse(const QByteArray &document, QString *error)
+{
+    return parseInput(document, error);
+}
+
+std::optional<GpxData> GpxImporter::parse(const QString &text, QString *error)
+{
+    return parseInput(text, error);
 }
 
 }  // namespace qf

@@ -55,4 +55,10 @@ QCoro::Task<ShareResult> ShareService::shareRoute(std::vector<MapAnnotation> poi
     co_return co_await std::move(shared);
 }
 
+QCoro::Task<ShareResult> ShareService::shareGpxDocument(QString fileName, QString document)
+{
+    auto shared = shareDocument(std::move(fileName), std::move(document), QString());
+    co_return co_await std::move(shared);
+}
+
 }  // namespace qf

@@ -61,6 +61,8 @@ public:
     static QCoro::Task<ShareResult> shareWaypoint(MapAnnotation point, QString caption);
     // The route document of the points in order, as "quillfin-route.gpx".
     static QCoro::Task<ShareResult> shareRoute(std::vector<MapAnnotation> points, QString caption);
+    // A whole GPX document (every point, every route, the track) without text or subject.
+    static QCoro::Task<ShareResult> shareGpxDocument(QString fileName, QString document);
 };
 
 }  // namespace qf

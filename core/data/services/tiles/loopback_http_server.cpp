@@ -1,32 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/tiles/loopback_http_server.h"
 
-#include "core/utils/query_decode.h"
-
 #include <QFile>
 #include <QPointer>
-#include <QTcpSocket>
-#include <QUrl>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <exception>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 namespace qf {
 
 namespace {
 
-constexpr qsizetype kMaxHeaderBytes = 16 * 1024;
 #ifdef MSG_NOSIGNAL
 constexpr int kNoSignal = MSG_NOSIGNAL;
 #else
-constexpr int kNoSignal = 0;  // where there is none, Qt sets SO_NOSIGPIPE on its sockets
+constexpr int kNoSignal = 0;  // where there is none, each connection sets SO_NOSIGPIPE
 #endif
-constexpr qint64 kMaxBodyBytes = 1024 * 1024;
 constexpr qint64 kWholeFileBytes = 4 * 1024 * 1024;
 constexpr qint64 kFileChunkBytes = 256 * 1024;
 constexpr qint64 kSocketHighWater = 1024 * 1024;
+constexpr int kMaxNesting = 16;
+constexpr int kLingerMs = 2000;
 
 QByteArray reasonPhrase(int status)
 {
@@ -82,92 +84,102 @@ HttpResponse HttpResponse::file(const QString &path, Headers headers)
     return r;
 }
 
+// Hands each accepted descriptor to the server instead of wrapping it in a QTcpSocket.
+class LoopbackHttpServer::Acceptor final : public QTcpServer {
+public:
+    explicit Acceptor(LoopbackHttpServer *owner) : m_owner(owner) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_owner->onNewConnection(descriptor); }
+
+private:
+    LoopbackHttpServer *const m_owner;
+};
+
 // One client connection: reads requests, runs them one at a time and writes the answers in
 // order. Owned by the server (Qt parent); deletes itself when the client goes.
+//
+// It works on the socket's descriptor itself: a cached tile costs one read and one write
+// system call and nothing in between (no socket ring buffers, no size queries, no signals),
+// and whatever the kernel does not take at once waits here until the socket can take more.
 class LoopbackHttpServer::Connection final : public QObject {
 public:
-    Connection(LoopbackHttpServer *server, QTcpSocket *socket) : QObject(server), m_server(server), m_socket(socket)
+    Connection(LoopbackHttpServer *server, int descriptor)
+        : QObject(server),
+          m_server(server),
+          m_fd(descriptor),
+          m_readable(std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read)),
+          m_writable(std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Write))
     {
-        socket->setParent(this);
-        connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
-        connect(socket, &QTcpSocket::bytesWritten, this, &Connection::onBytesWritten);
-        connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+#ifdef SO_NOSIGPIPE
+        const int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+        m_writable->setEnabled(false);
+        connect(m_readable.get(), &QSocketNotifier::activated, this, &Connection::onReadable);
+        connect(m_writable.get(), &QSocketNotifier::activated, this, &Connection::onWritable);
+    }
+
+    ~Connection() override
+    {
+        m_readable.reset();
+        m_writable.reset();
+        ::close(m_fd);
     }
 
     void resume() { processBuffer(); }
 
 private:
-    void onReadyRead()
+    void onReadable()
     {
-        m_buffer.append(m_socket->readAll());
+        takeFromSocket();
         processBuffer();
+    }
+
+    // Only what the reader has room for: the rest stays in the kernel, and TCP holds the
+    // client back, until a request has been taken out.
+    void takeFromSocket()
+    {
+        char chunk[16 * 1024];
+        for (;;) {
+            const qsizetype room = m_closing ? qsizetype(sizeof chunk) : m_reader.room();
+            if (room <= 0) {
+                m_readable->setEnabled(false);
+                return;
+            }
+            const ssize_t n = ::recv(m_fd, chunk, std::min<size_t>(sizeof chunk, size_t(room)), 0);
+            if (n > 0) {
+                if (!m_closing)  // what comes on a closing connection is read and dropped
+                    m_reader.append(QByteArrayView(chunk, n));
+                if (size_t(n) < sizeof chunk)
+                    return;  // drained for now
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return;
+            gone();  // the client went (0) or the connection broke
+            return;
+        }
     }
 
     void processBuffer()
     {
-        if (m_busy || m_closing || !m_server->m_answering)
+        if (m_busy || m_closing || m_gone || !m_server->m_answering)
             return;
-        const qsizetype headerEnd = m_buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0) {
-            if (m_buffer.size() > kMaxHeaderBytes)
-                fail(431);
-            return;
-        }
-        if (headerEnd > kMaxHeaderBytes) {
-            fail(431);
+        HttpRequestReader::Next next = m_reader.next();
+        if (next.kind == HttpRequestReader::Next::Kind::error) {
+            fail(next.errorStatus);
             return;
         }
-        const QList<QByteArray> lines = m_buffer.left(headerEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        if (requestLine.size() != 3 || !requestLine[1].startsWith('/') || !requestLine[2].startsWith("HTTP/1.")) {
-            fail(400);
+        if (next.kind == HttpRequestReader::Next::Kind::needMore) {
+            m_readable->setEnabled(true);
             return;
         }
-        bool keepAlive = requestLine[2] != "HTTP/1.0";
-        qint64 bodyLength = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray &line = lines[i];
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed().toLower();
-            if (name == "content-length") {
-                bool ok = false;
-                bodyLength = value.toLongLong(&ok);
-                if (!ok || bodyLength < 0) {
-                    fail(400);
-                    return;
-                }
-            } else if (name == "transfer-encoding") {
-                fail(501);  // no route takes a body
-                return;
-            } else if (name == "connection") {
-                if (value.contains("close"))
-                    keepAlive = false;
-                else if (value.contains("keep-alive"))
-                    keepAlive = true;
-            }
-        }
-        if (bodyLength > kMaxBodyBytes) {
-            fail(413);
-            return;
-        }
-        if (m_buffer.size() < headerEnd + 4 + bodyLength)
-            return;  // the body has not all arrived
-
-        HttpRequest request;
-        request.method = requestLine[0];
-        const QByteArray &target = requestLine[1];
-        const qsizetype q = target.indexOf('?');
-        request.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
-        if (q >= 0)
-            request.query = decodeQuery(QString::fromUtf8(target.mid(q + 1)));
-        m_buffer.remove(0, headerEnd + 4 + bodyLength);
-
         m_busy = true;
-        m_keepAlive = keepAlive;
-        auto task = serve(std::move(request));
+        m_keepAlive = next.keepAlive;
+        m_readable->setEnabled(true);  // room was made
+        auto task = serve(std::move(next.request));
         Q_UNUSED(task);
     }
 
@@ -176,7 +188,7 @@ private:
         const std::shared_ptr<bool> alive = m_server->m_alive;
         QPointer<Connection> self(this);
         HttpResponse response = co_await m_server->dispatch(std::move(request));
-        if (!*alive || !self)
+        if (!*alive || !self || m_gone)
             co_return;
         write(response);
     }
@@ -205,23 +217,23 @@ private:
         }
         QByteArray head;
         head.reserve(256);
-        head += "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+        head.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reasonPhrase(status)).append("\r\n");
         if (status == response.status) {
             for (const auto &[name, value] : response.headers)
-                head += name + ": " + value + "\r\n";
+                head.append(name).append(": ").append(value).append("\r\n");
         }
         if (status != 204)
-            head += "content-length: " + QByteArray::number(length) + "\r\n";
+            head.append("content-length: ").append(QByteArray::number(length)).append("\r\n");
         if (!m_keepAlive)
-            head += "connection: close\r\n";
-        head += "\r\n";
+            head.append("connection: close\r\n");
+        head.append("\r\n");
         if (!file) {
             send(head, status == response.status ? response.body : QByteArray());
             finishResponse();
             return;
         }
         if (length <= kWholeFileBytes) {
-            // A tile: one read and one write; the socket sends it as the peer takes it.
+            // A tile: one read and one write.
             const QByteArray body = file->readAll();
             if (body.size() != length)
                 m_keepAlive = false;  // the promised length cannot be met: end the connection
@@ -229,36 +241,63 @@ private:
             finishResponse();
             return;
         }
-        m_socket->write(head);
+        send(head, {});
         m_file = std::move(file);
         pumpFile();
     }
 
-    // Head and body in one system call straight from our buffers when nothing is queued in
-    // the socket (the usual case on loopback); whatever the kernel does not take is queued.
+    // Head and body in one system call straight from our buffers when nothing waits before
+    // them (the usual case on loopback); whatever the kernel does not take waits in m_unsent.
     void send(const QByteArray &head, const QByteArray &body)
     {
-        qint64 sent = 0;
-        if (m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+        if (m_gone)
+            return;
+        qsizetype sent = 0;
+        if (m_unsent.isEmpty()) {
             iovec parts[2] = {{const_cast<char *>(head.constData()), size_t(head.size())},
                               {const_cast<char *>(body.constData()), size_t(body.size())}};
             msghdr message{};
             message.msg_iov = parts;
             message.msg_iovlen = body.isEmpty() ? 1 : 2;
-            const ssize_t n = ::sendmsg(int(m_socket->socketDescriptor()), &message, MSG_DONTWAIT | kNoSignal);
+            const ssize_t n = ::sendmsg(m_fd, &message, MSG_DONTWAIT | kNoSignal);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                gone();
+                return;
+            }
             sent = n > 0 ? n : 0;
         }
         if (sent < head.size()) {
-            m_socket->write(head.constData() + sent, head.size() - sent);
-            m_socket->write(body);
+            m_unsent.append(QByteArrayView(head).sliced(sent));
+            m_unsent.append(body);
         } else if (sent < head.size() + body.size()) {
-            m_socket->write(body.constData() + (sent - head.size()), body.size() - (sent - head.size()));
+            m_unsent.append(QByteArrayView(body).sliced(sent - head.size()));
         }
+        if (!m_unsent.isEmpty())
+            m_writable->setEnabled(true);
+    }
+
+    void onWritable()
+    {
+        while (!m_unsent.isEmpty()) {
+            const ssize_t n = ::send(m_fd, m_unsent.constData(), size_t(m_unsent.size()), MSG_DONTWAIT | kNoSignal);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                    return;
+                gone();
+                return;
+            }
+            m_unsent.remove(0, n);
+        }
+        m_writable->setEnabled(false);
+        if (m_file)
+            pumpFile();
+        else if (m_closing)
+            linger();  // the answer is out: now the connection may close
     }
 
     void pumpFile()
     {
-        while (m_file && m_socket->bytesToWrite() < kSocketHighWater) {
+        while (m_file && !m_gone && m_unsent.size() < kSocketHighWater) {
             const QByteArray chunk = m_file->read(kFileChunkBytes);
             if (chunk.isEmpty()) {
                 // End of file, or a read error: the length was promised, so close on a short file.
@@ -268,14 +307,8 @@ private:
                 finishResponse();
                 return;
             }
-            m_socket->write(chunk);
+            send(chunk, {});
         }
-    }
-
-    void onBytesWritten(qint64)
-    {
-        if (m_file)
-            pumpFile();
     }
 
     void finishResponse()
@@ -283,30 +316,68 @@ private:
         m_busy = false;
         if (!m_keepAlive) {
             m_closing = true;
-            m_socket->disconnectFromHost();
+            if (m_unsent.isEmpty())
+                linger();
             return;
         }
+        // Answers made at once call back here for the next pipelined request: past a few,
+        // go on from the event loop so a long pipeline never runs the stack out.
+        if (m_nesting >= kMaxNesting) {
+            QMetaObject::invokeMethod(this, [this] { processBuffer(); }, Qt::QueuedConnection);
+            return;
+        }
+        ++m_nesting;
         processBuffer();
+        --m_nesting;
+    }
+
+    // Closing at once with requests still unread would make the kernel reset the connection,
+    // and the client could lose the answer it has not read yet: end our side, read and drop
+    // what still comes until the client closes, and give up after a while.
+    void linger()
+    {
+        if (m_lingering || m_gone)
+            return;
+        m_lingering = true;
+        ::shutdown(m_fd, SHUT_WR);
+        m_readable->setEnabled(true);
+        QTimer::singleShot(kLingerMs, this, &Connection::gone);
+    }
+
+    // The connection ends: a handler still running finds it gone and answers nobody.
+    void gone()
+    {
+        if (m_gone)
+            return;
+        m_gone = true;
+        m_file.reset();
+        m_unsent.clear();
+        m_readable->setEnabled(false);
+        m_writable->setEnabled(false);
+        deleteLater();
     }
 
     LoopbackHttpServer *const m_server;
-    QTcpSocket *const m_socket;
-    QByteArray m_buffer;
+    const int m_fd;
+    std::unique_ptr<QSocketNotifier> m_readable;
+    std::unique_ptr<QSocketNotifier> m_writable;
+    HttpRequestReader m_reader;
+    QByteArray m_unsent;
+    int m_nesting = 0;
     std::unique_ptr<QFile> m_file;
     bool m_busy = false;
     bool m_keepAlive = true;
     bool m_closing = false;
+    bool m_lingering = false;
+    bool m_gone = false;
 };
 
-LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QObject(parent)
-{
-    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
-}
+LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QObject(parent), m_server(std::make_unique<Acceptor>(this)) {}
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
     *m_alive = false;
-    m_server.close();
+    m_server->close();
 }
 
 void LoopbackHttpServer::route(const QString &pattern, Handler handler)
@@ -314,11 +385,11 @@ void LoopbackHttpServer::route(const QString &pattern, Handler handler)
     m_routes.push_back({compilePattern(pattern), std::move(handler)});
 }
 
-bool LoopbackHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool LoopbackHttpServer::listen() { return m_server->listen(QHostAddress::LocalHost, 0); }
 
-quint16 LoopbackHttpServer::port() const { return m_server.serverPort(); }
+quint16 LoopbackHttpServer::port() const { return m_server->serverPort(); }
 
-QString LoopbackHttpServer::errorString() const { return m_server.errorString(); }
+QString LoopbackHttpServer::errorString() const { return m_server->errorString(); }
 
 void LoopbackHttpServer::setAnswering(bool answering)
 {
@@ -329,11 +400,7 @@ void LoopbackHttpServer::setAnswering(bool answering)
         c->resume();
 }
 
-void LoopbackHttpServer::onNewConnection()
-{
-    while (QTcpSocket *socket = m_server.nextPendingConnection())
-        new Connection(this, socket);
-}
+void LoopbackHttpServer::onNewConnection(qintptr descriptor) { new Connection(this, int(descriptor)); }
 
 QCoro::Task<HttpResponse> LoopbackHttpServer::dispatch(HttpRequest request)
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/data/services/tiles/http_request_reader.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -19,13 +21,6 @@
 #include <vector>
 
 namespace qf {
-
-struct HttpRequest {
-    QByteArray method;
-    QString path;                               // percent-decoded
-    QList<QPair<QString, QString>> query;       // decoded, "+" as space
-    QStringList params;                         // the route's path parameters, in order
-};
 
 struct HttpResponse {
     using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -72,15 +67,16 @@ public:
 
 private:
     friend class Connection;
+    class Acceptor;
     struct Route {
         QRegularExpression pattern;
         Handler handler;
     };
 
-    void onNewConnection();
+    void onNewConnection(qintptr descriptor);
     QCoro::Task<HttpResponse> dispatch(HttpRequest request);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     std::vector<Route> m_routes;
     bool m_answering = true;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

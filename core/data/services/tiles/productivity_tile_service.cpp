@@ -258,12 +258,15 @@ struct Resolution {
     QPromise<void> promise;
     QFuture<void> done = promise.future();
     std::optional<QString> value;
+    qint64 atMs = 0;  // when it finished, on the service's clock
 };
 
 using ResolutionCache = QHash<QString, std::shared_ptr<Resolution>>;
 
 struct ProductivityTileService::State {
     ResolutionCache resolvedTemplates;
+    std::function<qint64()> monotonicMs;
+    qint64 earlierDayRetryMs = -1;
 };
 
 namespace {
@@ -303,25 +306,35 @@ QCoro::Task<std::optional<QString>> probeTemplate(ProductivityFetch fetch, QStri
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> resolveTemplate(std::shared_ptr<ResolutionCache> cache,
+QCoro::Task<std::optional<QString>> resolveTemplate(std::shared_ptr<ProductivityTileService::State> state,
                                                     ProductivityFetch fetch, QString tmpl,
                                                     QString sourceName)
 {
-    if (const auto existing = cache->value(tmpl)) {
-        if (!existing->done.isFinished())
-            co_await existing->done;
-        co_return copyOf(existing->value);
+    ResolutionCache &cache = state->resolvedTemplates;
+    if (const auto existing = cache.value(tmpl)) {
+        // A day found earlier than asked for is looked up again after a while, so that a day
+        // published late is picked up.
+        const bool retry = existing->done.isFinished() && existing->value && *existing->value != tmpl
+                           && state->earlierDayRetryMs >= 0 && state->monotonicMs
+                           && state->monotonicMs() - existing->atMs >= state->earlierDayRetryMs;
+        if (!retry) {
+            if (!existing->done.isFinished())
+                co_await existing->done;
+            co_return copyOf(existing->value);
+        }
+        cache.remove(tmpl);
     }
     // Registered before the first wait, so concurrent tiles of one template share it.
     auto resolution = std::make_shared<Resolution>();
     resolution->promise.start();
-    cache->insert(tmpl, resolution);
+    cache.insert(tmpl, resolution);
     resolution->value = co_await probeTemplate(std::move(fetch), tmpl, std::move(sourceName));
+    resolution->atMs = state->monotonicMs ? state->monotonicMs() : 0;
     if (!resolution->value) {
         // Only a resolution that found nothing is tried again by a later request.
-        const auto it = cache->constFind(tmpl);
-        if (it != cache->constEnd() && *it == resolution)
-            cache->erase(it);
+        const auto it = cache.constFind(tmpl);
+        if (it != cache.constEnd() && *it == resolution)
+            cache.erase(it);
     }
     resolution->promise.finish();
     co_return copyOf(resolution->value);
@@ -329,7 +342,12 @@ QCoro::Task<std::optional<QString>> resolveTemplate(std::shared_ptr<ResolutionCa
 
 }  // namespace
 
-ProductivityTileService::ProductivityTileService() : m_state(std::make_shared<State>()) {}
+ProductivityTileService::ProductivityTileService(std::function<qint64()> monotonicMs, qint64 earlierDayRetryMs)
+    : m_state(std::make_shared<State>())
+{
+    m_state->monotonicMs = std::move(monotonicMs);
+    m_state->earlierDayRetryMs = earlierDayRetryMs;
+}
 ProductivityTileService::~ProductivityTileService() = default;
 
 int ProductivityTileService::depthZoom(int z)
@@ -348,7 +366,7 @@ QCoro::Task<std::optional<QByteArray>> ProductivityTileService::renderTile(
     ProductivityFetch fetch, QString mode, ProductivitySources sources, int x, int y, int z)
 {
     // The state is held by the coroutine itself, so a torn-down service cannot leave it dangling.
-    const std::shared_ptr<ResolutionCache> state(m_state, &m_state->resolvedTemplates);
+    const std::shared_ptr<State> state = m_state;
 
     // Started together: each task runs until its first wait before the next one starts.
     auto sstTemplate = resolveTemplate(state, fetch, sources.sst, QStringLiteral("sst"));

@@ -45,7 +45,9 @@ struct ProductivityTileInputs {
 class ProductivityTileService
 {
 public:
-    ProductivityTileService();
+    // monotonicMs and earlierDayRetryMs: a template resolved to an earlier day than asked for
+    // is resolved again once that long has passed; without them, never.
+    explicit ProductivityTileService(std::function<qint64()> monotonicMs = {}, qint64 earlierDayRetryMs = -1);
     ~ProductivityTileService();
     ProductivityTileService(const ProductivityTileService &) = delete;
     ProductivityTileService &operator=(const ProductivityTileService &) = delete;
@@ -68,8 +70,9 @@ public:
     static int depthZoom(int z);
     static std::optional<int> structureZoom(int z, bool hasDem);
 
-private:
     struct State;
+
+private:
     std::shared_ptr<State> m_state;
 };
 

@@ -14,7 +14,7 @@ constexpr std::uint32_t kSeaLevelCode = 100000;
 
 std::optional<QByteArray> TerrainDemTileService::renderTile(const QByteArray &png)
 {
-    auto image = decodeTilePng(png);
+    auto image = decodePng(png);
     if (!image)
         return std::nullopt;
     bool changed = false;

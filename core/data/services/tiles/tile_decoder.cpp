@@ -226,7 +226,7 @@ std::optional<double> TileDecoder::valueOf(std::uint8_t r, std::uint8_t g, std::
 std::optional<QByteArray> TileDecoder::transcode(const QByteArrayView png) const
 {
     const Tables &t = *m_tables;
-    auto source = decodeTilePng(png);
+    auto source = decodePng(png);
     if (!source || !(t.max - t.min > 0))
         return std::nullopt;
     const auto entryOf = [&t](const std::uint8_t *px) { return t.entryOf(px); };
@@ -244,7 +244,7 @@ std::optional<QByteArray> TileDecoder::colorize(const QByteArray &png, double ma
                                                 double maskMax) const
 {
     const Tables &t = *m_tables;
-    auto source = decodeTilePng(png);
+    auto source = decodePng(png);
     if (!source)
         return std::nullopt;
     const double lo = t.to(maskMin);

@@ -1,30 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/tiles/tile_disk_cache.h"
 
+#include "core/data/services/tiles/tile_cache_store.h"
 #include "core/utils/clock.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
+
 namespace qf {
+
+namespace {
+
+QString originOf(const QUrl &url)
+{
+    return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(url.port(-1));
+}
+
+}  // namespace
 
 struct TileDiskCache::Job {
     QString key;
     QUrl url;
+    QString origin;
     bool force = false;
     bool done = false;
+    bool started = false;
     std::shared_ptr<PendingFetch> pending = PendingFetch::create();
     QPointer<QNetworkReply> reply;
+    QByteArray body;
     std::unique_ptr<ClockTimer> timer;
 };
 
@@ -32,6 +44,8 @@ TileDiskCache::TileDiskCache(TileDiskCacheSettings settings, QNetworkAccessManag
                              QObject *parent)
     : QObject(parent), m_settings(std::move(settings)), m_network(network), m_clock(clock)
 {
+    m_store = std::make_unique<TileCacheStore>(indexPath(), m_settings.indexFolder + QLatin1Char('/') + m_settings.name
+                                                                 + QStringLiteral(".json"));
     m_memory.setMaxCost(std::max<qint64>(0, m_settings.memoryBytes / 1024));
     m_saveTimer = m_clock.createTimer();
     m_saveTimer->setSingleShot(true);
@@ -40,18 +54,26 @@ TileDiskCache::TileDiskCache(TileDiskCacheSettings settings, QNetworkAccessManag
 
 TileDiskCache::~TileDiskCache()
 {
+    m_closing = true;
     FetchResult cancelled;
     cancelled.error = QStringLiteral("cache closed");
     while (!m_active.isEmpty())
         finishJob(m_active.first(), cancelled);
-    while (!m_queue.empty())
-        finishJob(m_queue.front(), cancelled);
-    flushIndex();
+    for (auto it = m_origins.begin(); it != m_origins.end(); it = m_origins.begin()) {
+        if (it->queue.empty()) {
+            m_origins.erase(it);
+            continue;
+        }
+        finishJob(it->queue.front(), cancelled);
+    }
+    if (m_loaded)
+        saveIndex();
+    m_store.reset();  // waits for the writes
 }
 
 QString TileDiskCache::indexPath() const
 {
-    return m_settings.indexFolder + QLatin1Char('/') + m_settings.name + QStringLiteral(".json");
+    return m_settings.indexFolder + QLatin1Char('/') + m_settings.name + QStringLiteral(".sqlite");
 }
 
 QString TileDiskCache::filePathFor(const QString &key) const
@@ -71,49 +93,35 @@ void TileDiskCache::ensureLoaded()
 void TileDiskCache::loadIndex()
 {
     QDir().mkpath(m_settings.filesFolder);
-    QFile file(indexPath());
-    bool readable = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        const QJsonValue entries = doc.object().value(QLatin1String("entries"));
-        if (error.error == QJsonParseError::NoError && entries.isArray()) {
-            readable = true;
-            for (const QJsonValue &v : entries.toArray()) {  // most recently used first
-                const QJsonObject o = v.toObject();
-                const QString key = o.value(QLatin1String("key")).toString();
-                if (key.isEmpty() || m_entries.contains(key))
-                    continue;
-                Entry e;
-                e.validTillMs = static_cast<qint64>(o.value(QLatin1String("validTill")).toDouble());
-                e.lastUsedMs = static_cast<qint64>(o.value(QLatin1String("lastUsed")).toDouble());
-                e.lru = m_lru.insert(m_lru.end(), key);
-                m_entries.insert(key, e);
-            }
-        }
-    }
-    if (!readable) {
-        qWarning().noquote() << (file.exists() ? QStringLiteral("Tile cache index is corrupt, starting an empty cache:")
-                                               : QStringLiteral("Tile cache index is missing, starting an empty cache:"))
+    TileCacheStore::Loaded loaded = m_store->load();
+    if (!loaded.emptyBecause.isEmpty())
+        qWarning().noquote() << QStringLiteral("Tile cache index is %1, starting an empty cache:").arg(loaded.emptyBecause)
                              << indexPath();
-        m_entries.clear();
-        m_lru.clear();
+    m_entries.reserve(qsizetype(loaded.rows.size()));
+    for (TileCacheStore::Row &row : loaded.rows) {
+        if (m_entries.contains(row.key))
+            continue;
+        Entry e;
+        e.validTillMs = row.validTillMs;
+        e.lastUsedMs = row.lastUsedMs;
+        e.lru = m_lru.insert(m_lru.end(), row.key);
+        m_entries.insert(row.key, e);
     }
+    // An index read whole or taken over is written whole, so the new file matches memory.
+    m_saveAll = loaded.tookOverJson || loaded.emptyBecause == QLatin1String("corrupt");
 
-    // Files that no entry names are left from a lost index or an interrupted write.
-    QSet<QString> known;
-    known.reserve(m_entries.size());
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        known.insert(QFileInfo(filePathFor(it.key())).fileName());
-    QDir folder(m_settings.filesFolder);
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
-        if (!known.contains(name))
-            folder.remove(name);
+    // Files that no entry names are left from a lost index or an interrupted write. An index
+    // that could not be read for now (busy) leaves the files alone.
+    if (loaded.emptyBecause != QLatin1String("unreadable")) {
+        QSet<QString> known;
+        known.reserve(m_entries.size());
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+            known.insert(QFileInfo(filePathFor(it.key())).fileName());
+        m_store->sweep(m_settings.filesFolder, std::move(known));
     }
     evict();
-    if (!readable || m_entries.size() != known.size())
-        scheduleSave(true);
+    if (m_saveAll)
+        scheduleSave();
 }
 
 std::optional<TileDiskCache::File> TileDiskCache::lookup(const QString &key)
@@ -122,9 +130,13 @@ std::optional<TileDiskCache::File> TileDiskCache::lookup(const QString &key)
     auto it = m_entries.find(key);
     if (it == m_entries.end())
         return std::nullopt;
-    File f{filePathFor(key), QDateTime::fromMSecsSinceEpoch(it->validTillMs, Qt::UTC), std::nullopt};
+    if (it->path.isEmpty())
+        it->path = filePathFor(key);  // the hash is worked out once per entry, not per answer
+    File f{it->path, QDateTime::fromMSecsSinceEpoch(it->validTillMs, Qt::UTC), std::nullopt};
     if (const QByteArray *kept = m_memory.object(key)) {
         f.bytes = *kept;
+    } else if (const auto writing = m_writing.constFind(key); writing != m_writing.constEnd()) {
+        f.bytes = writing->bytes;
     } else {
         QFile file(f.path);
         if (!file.open(QIODevice::ReadOnly)) {  // removed behind our back
@@ -137,6 +149,8 @@ std::optional<TileDiskCache::File> TileDiskCache::lookup(const QString &key)
         }
     }
     touch(*it);
+    if (!it->unsaved)
+        markUnsaved(key, *it);
     return f;
 }
 
@@ -158,10 +172,15 @@ int TileDiskCache::entryCount()
 
 void TileDiskCache::touch(Entry &entry)
 {
+    // Use times only steer eviction: they are kept in memory and written with the next save.
     entry.lastUsedMs = m_clock.nowEpochMs();
     m_lru.splice(m_lru.begin(), m_lru, entry.lru);
-    // Use times only steer eviction: losing a few to a crash costs nothing, so save them lazily.
-    scheduleSave(false);
+}
+
+void TileDiskCache::markUnsaved(const QString &key, Entry &entry)
+{
+    entry.unsaved = true;
+    m_unsaved.append(key);
 }
 
 void TileDiskCache::insertEntry(const QString &key, qint64 validTillMs)
@@ -174,7 +193,9 @@ void TileDiskCache::insertEntry(const QString &key, qint64 validTillMs)
     }
     it->validTillMs = validTillMs;
     touch(*it);
-    scheduleSave(true);
+    if (!it->unsaved)
+        markUnsaved(key, *it);
+    scheduleSave();
     evict();
 }
 
@@ -186,9 +207,11 @@ void TileDiskCache::removeEntry(const QString &key, bool deleteFile)
     m_lru.erase(it->lru);
     m_entries.erase(it);
     m_memory.remove(key);
+    m_writing.remove(key);
     if (deleteFile)
-        QFile::remove(filePathFor(key));
-    scheduleSave(true);
+        m_store->removeFile(filePathFor(key));
+    m_removed.append(key);
+    scheduleSave();
 }
 
 void TileDiskCache::remove(const QString &key)
@@ -208,54 +231,85 @@ void TileDiskCache::evict()
     }
 }
 
-void TileDiskCache::scheduleSave(bool soon)
+void TileDiskCache::scheduleSave()
 {
-    const qint64 delay = soon ? m_settings.indexSaveDelayMs : 20 * m_settings.indexSaveDelayMs;
-    const qint64 due = m_clock.monotonicMs() + delay;
-    if (m_saveTimer->isActive() && m_saveDueMs <= due)
-        return;
-    m_saveDueMs = due;
-    m_saveTimer->start(delay);
+    if (!m_saveTimer->isActive())
+        m_saveTimer->start(m_settings.indexSaveDelayMs);
 }
 
 void TileDiskCache::flushIndex()
 {
-    if (m_saveTimer->isActive()) {
-        m_saveTimer->stop();
+    m_saveTimer->stop();
+    if (m_loaded)
         saveIndex();
-    }
+    m_store->waitForWrites();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);  // the writes' outcomes
 }
 
 void TileDiskCache::saveIndex()
 {
     evict();
-    QJsonArray entries;
-    for (const QString &key : m_lru) {
-        const Entry &e = m_entries[key];
-        entries.append(QJsonObject{{QStringLiteral("key"), key},
-                                   {QStringLiteral("validTill"), static_cast<double>(e.validTillMs)},
-                                   {QStringLiteral("lastUsed"), static_cast<double>(e.lastUsedMs)}});
+    TileCacheStore::IndexChanges changes;
+    changes.replaceAll = std::exchange(m_saveAll, false);
+    const auto rowOf = [this](const QString &key, const Entry &e) {
+        Q_UNUSED(this);
+        return TileCacheStore::Row{key, e.validTillMs, e.lastUsedMs};
+    };
+    if (changes.replaceAll) {
+        changes.upserts.reserve(m_entries.size());
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            it->unsaved = false;
+            changes.upserts.push_back(rowOf(it.key(), *it));
+        }
+    } else {
+        // A key removed and stored again is in both lists: removals go first in the writer, so
+        // the upsert below must win; drop it from the removals instead.
+        for (const QString &key : std::as_const(m_unsaved)) {
+            auto it = m_entries.find(key);
+            if (it == m_entries.end() || !it->unsaved)
+                continue;
+            it->unsaved = false;
+            changes.upserts.push_back(rowOf(key, *it));
+        }
+        for (const QString &key : std::as_const(m_removed)) {
+            if (!m_entries.contains(key))
+                changes.removals.append(key);
+        }
     }
-    QDir().mkpath(m_settings.indexFolder);
-    QSaveFile out(indexPath());
-    if (!out.open(QIODevice::WriteOnly)
-        || out.write(QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("entries"), entries}})
-                         .toJson(QJsonDocument::Compact)) < 0
-        || !out.commit())
-        qWarning().noquote() << "Tile cache index could not be saved:" << indexPath() << out.errorString();
+    m_unsaved.clear();
+    m_removed.clear();
+    if (changes.replaceAll || !changes.upserts.empty() || !changes.removals.isEmpty())
+        m_store->saveIndex(std::move(changes));
 }
 
 bool TileDiskCache::put(const QString &key, const QByteArray &bytes, const QDateTime &validTill)
 {
     ensureLoaded();
-    QSaveFile out(filePathFor(key));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qWarning().noquote() << "Tile cache could not store" << key << out.errorString();
+    if (bytes.size() > m_settings.maxFileBytes) {
+        qWarning().noquote() << "Tile cache refuses to store" << key << "of" << bytes.size() << "bytes";
         return false;
     }
-    insertEntry(key, validTill.toMSecsSinceEpoch());
-    remember(key, bytes);
+    store(key, bytes, validTill.toMSecsSinceEpoch());
     return true;
+}
+
+void TileDiskCache::store(const QString &key, const QByteArray &bytes, qint64 validTillMs)
+{
+    const quint64 serial = ++m_writeSerial;
+    m_writing.insert(key, Writing{bytes, serial});
+    QPointer<TileDiskCache> self(this);
+    m_store->writeFile(filePathFor(key), bytes, this, [self, key, serial](bool ok, const QString &error) {
+        const auto it = self->m_writing.find(key);
+        if (it == self->m_writing.end() || it->serial != serial)
+            return;  // replaced or removed since
+        self->m_writing.erase(it);
+        if (!ok) {
+            qWarning().noquote() << "Tile cache could not store" << key << error;
+            self->removeEntry(key, false);
+        }
+    });
+    insertEntry(key, validTillMs);
+    remember(key, bytes);
 }
 
 std::shared_ptr<TileDiskCache::PendingFetch> TileDiskCache::fetch(const QUrl &url, bool force, qint64 timeoutMs)
@@ -264,6 +318,7 @@ std::shared_ptr<TileDiskCache::PendingFetch> TileDiskCache::fetch(const QUrl &ur
     auto job = std::make_shared<Job>();
     job->key = url.toString(QUrl::FullyEncoded);
     job->url = url;
+    job->origin = originOf(url);
     job->force = force;
     job->timer = m_clock.createTimer();
     job->timer->setSingleShot(true);
@@ -276,19 +331,29 @@ std::shared_ptr<TileDiskCache::PendingFetch> TileDiskCache::fetch(const QUrl &ur
         }
     });
     job->timer->start(timeoutMs);
-    m_queue.push_back(job);
+    m_origins[job->origin].queue.push_back(job);
     auto pending = job->pending;
-    startQueued();
+    startQueued(job->origin);
     return pending;
 }
 
-void TileDiskCache::startQueued()
+void TileDiskCache::startQueued(const QString &origin)
 {
-    while (!m_queue.empty() && m_active.size() < m_settings.maxConcurrentDownloads) {
-        auto job = m_queue.front();
-        m_queue.pop_front();
+    auto it = m_origins.find(origin);
+    if (it == m_origins.end())
+        return;
+    while (!m_closing && !it->queue.empty() && it->active < m_settings.maxDownloadsPerOrigin) {
+        auto job = it->queue.front();
+        it->queue.pop_front();
+        ++it->active;
+        job->started = true;
         startJob(job);
+        it = m_origins.find(origin);  // a job that finishes at once may have changed the map
+        if (it == m_origins.end())
+            return;
     }
+    if (it->queue.empty() && it->active == 0)
+        m_origins.erase(it);
 }
 
 void TileDiskCache::startJob(const std::shared_ptr<Job> &job)
@@ -306,6 +371,8 @@ void TileDiskCache::startJob(const std::shared_ptr<Job> &job)
     QNetworkRequest request(job->url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
+    // The reply holds at most this much before we take it, so a huge body never piles up there.
+    reply->setReadBufferSize(256 * 1024);
     job->reply = reply;
     std::weak_ptr<Job> weak = job;
     const auto allowRedirect = m_settings.allowRedirect;
@@ -316,9 +383,25 @@ void TileDiskCache::startJob(const std::shared_ptr<Job> &job)
             reply->abort();
     });
     const qint64 maxBytes = m_settings.maxFileBytes;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
-        if (received > maxBytes)
-            reply->abort();
+    const auto tooLarge = [this, weak] {
+        if (auto j = weak.lock()) {
+            FetchResult r;
+            r.error = QStringLiteral("tile larger than %1 bytes").arg(m_settings.maxFileBytes);
+            finishJob(j, r);
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, maxBytes, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes)
+            tooLarge();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, weak, maxBytes, tooLarge] {
+        auto j = weak.lock();
+        if (!j || j->done)
+            return;
+        j->body += reply->read(maxBytes + 1 - j->body.size());
+        if (j->body.size() > maxBytes)
+            tooLarge();
     });
     connect(reply, &QNetworkReply::finished, this, [this, weak] {
         if (auto j = weak.lock())
@@ -339,19 +422,16 @@ void TileDiskCache::onReplyFinished(const std::shared_ptr<Job> &job)
         finishJob(job, result);
         return;
     }
-    const QByteArray bytes = reply->readAll();
-    const QString path = filePathFor(job->key);
-    QDir().mkpath(m_settings.filesFolder);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        result.error = QStringLiteral("cannot store the tile: ") + out.errorString();
+    QByteArray bytes = std::exchange(job->body, {});
+    bytes += reply->read(m_settings.maxFileBytes + 1 - bytes.size());
+    if (bytes.size() > m_settings.maxFileBytes || reply->bytesAvailable() > 0) {
+        result.error = QStringLiteral("tile larger than %1 bytes").arg(m_settings.maxFileBytes);
         finishJob(job, result);
         return;
     }
     const qint64 validTill = validityFromHeaders(reply);
-    insertEntry(job->key, validTill);
-    remember(job->key, bytes);
-    result.file = File{path, QDateTime::fromMSecsSinceEpoch(validTill, Qt::UTC), bytes};
+    store(job->key, bytes, validTill);
+    result.file = File{filePathFor(job->key), QDateTime::fromMSecsSinceEpoch(validTill, Qt::UTC), bytes};
     finishJob(job, result);
 }
 
@@ -380,14 +460,16 @@ void TileDiskCache::finishJob(std::shared_ptr<Job> job, FetchResult result)
         reply->abort();
         reply->deleteLater();
     }
-    m_active.removeOne(job);
-    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-        if (*it == job) {
-            m_queue.erase(it);
-            break;
-        }
+    auto origin = m_origins.find(job->origin);
+    if (job->started) {
+        m_active.removeOne(job);
+        if (origin != m_origins.end())
+            --origin->active;
+    } else if (origin != m_origins.end()) {
+        auto &queue = origin->queue;
+        queue.erase(std::remove(queue.begin(), queue.end(), job), queue.end());
     }
-    startQueued();
+    startQueued(job->origin);
     job->pending->resolve(std::move(result));
 }
 

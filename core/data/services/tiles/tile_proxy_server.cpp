@@ -65,16 +65,30 @@ QByteArray contentTypeFor(const QString &ext)
     return "application/octet-stream";
 }
 
+// Built once: every answer shares these lists instead of building its own.
 HttpResponse::Headers upstreamHeaders(const QString &ext, bool stale)
 {
-    return {{"content-type", contentTypeFor(ext)},
-            {"Access-Control-Allow-Origin", "*"},
-            {"Cache-Control", stale ? "max-age=1" : "max-age=60"}};
+    static const auto make = [](const char *type, bool old) {
+        return HttpResponse::Headers{{"content-type", type},
+                                     {"Access-Control-Allow-Origin", "*"},
+                                     {"Cache-Control", old ? "max-age=1" : "max-age=60"}};
+    };
+    static const HttpResponse::Headers png[2] = {make("image/png", false), make("image/png", true)};
+    static const HttpResponse::Headers pbf[2] = {make("application/x-protobuf", false), make("application/x-protobuf", true)};
+    if (ext == QLatin1String("png"))
+        return png[stale];
+    if (ext == QLatin1String("pbf"))
+        return pbf[stale];
+    HttpResponse::Headers headers = png[stale];
+    headers[0].second = contentTypeFor(ext);
+    return headers;
 }
 
 HttpResponse::Headers derivedHeaders()
 {
-    return {{"content-type", "image/png"}, {"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "max-age=300"}};
+    static const HttpResponse::Headers headers{
+        {"content-type", "image/png"}, {"Access-Control-Allow-Origin", "*"}, {"Cache-Control", "max-age=300"}};
+    return headers;
 }
 
 HttpResponse derivedBytes(const QByteArray &bytes)
@@ -143,6 +157,9 @@ TileProxyServer::TileProxyServer(TileProxyServerConfig config, QObject *parent)
     auto allowList = m_config.allowList;
     m_config.cache.allowRedirect = [allowList](const QUrl &url) { return allowList.allows(url); };
     m_cache = std::make_unique<TileDiskCache>(m_config.cache, m_network.get(), m_clock);
+    Clock *clock = &m_clock;
+    m_productivity = std::make_unique<ProductivityTileService>([clock] { return clock->monotonicMs(); },
+                                                               m_config.earlierDayRetryMs);
 }
 
 TileProxyServer::~TileProxyServer()
@@ -243,9 +260,11 @@ void TileProxyServer::removeFetch(const QString &key, const PendingFetch *pendin
         notifyLoadingState();
 }
 
-QCoro::Task<TileProxyServer::UpstreamFile> TileProxyServer::fetchUpstream(QUrl url, bool announce, qint64 timeoutMs)
+QCoro::Task<TileProxyServer::UpstreamFile> TileProxyServer::fetchUpstream(QUrl url, bool announce, qint64 timeoutMs,
+                                                                           QString key)
 {
-    const QString key = url.toString(QUrl::FullyEncoded);
+    if (key.isEmpty())
+        key = url.toString(QUrl::FullyEncoded);
     const auto cached = m_cache->lookup(key);
     if (cached) {
         const bool stale = m_cache->isStale(*cached);
@@ -290,15 +309,29 @@ QCoro::Task<std::optional<QByteArray>> TileProxyServer::sourceTileBytes(QUrl url
     co_return file.readAll();
 }
 
-std::optional<HttpResponse> TileProxyServer::checkUpstreamTile(const HttpRequest &request, QUrl &upstream) const
+const TileProxyServer::Upstream &TileProxyServer::upstreamOf(const QString &raw)
+{
+    // The chart asks for the same tiles over and over: parse each url text once.
+    if (const auto it = m_upstreams.constFind(raw); it != m_upstreams.constEnd())
+        return *it;
+    if (m_upstreams.size() >= kMaxRememberedUpstreams)
+        m_upstreams.clear();
+    Upstream parsed;
+    parsed.url = QUrl(raw);
+    parsed.allowed = m_config.allowList.allows(parsed.url);
+    parsed.key = parsed.url.toString(QUrl::FullyEncoded);
+    return *m_upstreams.insert(raw, std::move(parsed));
+}
+
+std::optional<HttpResponse> TileProxyServer::checkUpstreamTile(const HttpRequest &request, Upstream &upstream)
 {
     const auto url = queryValue(request.query, u"url");
     if (!url || url->isEmpty())
         return badRequest(kMissingUrl);
     if (!parseTileCoords<Tile>(request.params[0], request.params[1], request.params[2]))
         return badRequest(kInvalidCoords);
-    upstream = QUrl(*url);
-    if (!m_config.allowList.allows(upstream))
+    upstream = upstreamOf(*url);
+    if (!upstream.allowed)
         return badRequest(kHostNotAllowed);
     return std::nullopt;
 }
@@ -306,12 +339,13 @@ std::optional<HttpResponse> TileProxyServer::checkUpstreamTile(const HttpRequest
 QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
 {
     const QString &ext = request.params[3];
-    QUrl upstream;
-    const std::optional<HttpResponse> refused = checkUpstreamTile(request, upstream);
+    Upstream parsed;
+    const std::optional<HttpResponse> refused = checkUpstreamTile(request, parsed);
     if (refused)
         co_return *refused;
     const bool announce = request.params[0] != QLatin1String("0");
-    const QString upstreamKey = upstream.toString(QUrl::FullyEncoded);
+    const QUrl &upstream = parsed.url;
+    const QString &upstreamKey = parsed.key;
 
     const auto decode = queryValue(request.query, u"decode");
     const TileDecoder *decoder = decode ? kTileDecoders.find(*decode) : nullptr;
@@ -346,7 +380,7 @@ QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
         co_return co_await serveDerived(key, upstream, announce, std::move(produce), noTileText);
 
     const auto alive = m_alive;
-    const UpstreamFile file = co_await fetchUpstream(upstream, announce, m_config.upstreamTimeoutMs);
+    const UpstreamFile file = co_await fetchUpstream(upstream, announce, m_config.upstreamTimeoutMs, upstreamKey);
     if (!*alive)
         co_return HttpResponse{};
     if (!file.file) {
@@ -359,12 +393,13 @@ QCoro::Task<HttpResponse> TileProxyServer::handleTiles(HttpRequest request)
 
 QCoro::Task<HttpResponse> TileProxyServer::handleTerrainDem(HttpRequest request)
 {
-    QUrl upstream;
-    const std::optional<HttpResponse> refused = checkUpstreamTile(request, upstream);
+    Upstream parsed;
+    const std::optional<HttpResponse> refused = checkUpstreamTile(request, parsed);
     if (refused)
         co_return *refused;
     const bool announce = request.params[0] != QLatin1String("0");
-    const QString key = QStringLiteral("terrain-dem://v1::") + upstream.toString(QUrl::FullyEncoded);
+    const QUrl upstream = parsed.url;
+    const QString key = QStringLiteral("terrain-dem://v1::") + parsed.key;
     Producer produce = &TerrainDemTileService::renderTile;
     const QString noTileText = QStringLiteral("No terrain DEM tile available");
     co_return co_await serveDerived(key, upstream, announce, std::move(produce), noTileText);
@@ -507,56 +542,29 @@ QCoro::Task<std::optional<QByteArray>> TileProxyServer::fetchProductivitySource(
         asked = &run->chl;
     else if (name == QLatin1String("aggregation"))
         asked = &run->agg;
+    // A tile drawn from another day than asked for (or probing for one) is kept less long.
     if (asked && request.tileTemplate != *asked)
         run->usedEarlierDay = true;
     const QUrl url(fillTemplate(request.tileTemplate, request.z, request.x, request.y));
     if (!self->m_config.allowList.allows(url))
         co_return std::nullopt;
-    const std::optional<QByteArray> bytes =
-        co_await self->sourceTileBytes(url, request.z != 0, self->m_config.productivitySourceTimeoutMs);
-    // Dates are probed at tile 0/0/0 from the asked day backwards; the first that arrives is the one used.
-    const bool probe = request.z == 0 && request.x == 0 && request.y == 0;
-    if (bytes && asked && probe && !run->found.contains(name))
-        run->found.insert(name, request.tileTemplate);
-    co_return bytes;
+    co_return co_await self->sourceTileBytes(url, request.z != 0, self->m_config.productivitySourceTimeoutMs);
 }
 
 QCoro::Task<void> TileProxyServer::produceProductivity(std::shared_ptr<Production> rendering, QString key,
                                                        QString mode, ProductivitySources sources, Tile tile)
 {
-    const qint64 now = m_clock.monotonicMs();
-    auto run = std::make_shared<ProductivityRun>(ProductivityRun{sources.sst, sources.chl, sources.agg, {}, false});
-    // Start from the newest day found before. One that fell back to an earlier day than asked
-    // for is looked up again after a while, so that a day published late is picked up.
-    for (QString *field : {&sources.sst, &sources.chl, &sources.agg}) {
-        const auto it = m_resolvedTemplates.constFind(*field);
-        if (it == m_resolvedTemplates.constEnd())
-            continue;
-        if (it->tileTemplate != *field && now - it->atMs >= m_config.earlierDayRetryMs) {
-            m_resolvedTemplates.erase(it);
-            continue;
-        }
-        *field = it->tileTemplate;
-    }
+    auto run = std::make_shared<ProductivityRun>(ProductivityRun{sources.sst, sources.chl, sources.agg, false});
     const auto alive = m_alive;
     QPointer<TileProxyServer> self(this);
     ProductivityFetch fetch = [self, alive, run](ProductivitySourceRequest r) {
         return fetchProductivitySource(self, alive, run, std::move(r));
     };
-    // A renderer per tile, with the resolved days kept here: a renderer asked again for a
-    // template it has already resolved hands out empty templates.
-    auto renderer = std::make_unique<ProductivityTileService>();
+    // One renderer for the server: concurrent tiles share its date resolution per template.
     const std::optional<QByteArray> bytes =
-        co_await renderer->renderTile(std::move(fetch), mode, std::move(sources), tile.x, tile.y, tile.z);
+        co_await m_productivity->renderTile(std::move(fetch), mode, std::move(sources), tile.x, tile.y, tile.z);
     if (!*alive)
         co_return;  // the rendering was ended with the server
-    const std::pair<QString, const QString *> asked[] = {
-        {QStringLiteral("sst"), &run->sst}, {QStringLiteral("chl"), &run->chl}, {QStringLiteral("aggregation"), &run->agg}};
-    for (const auto &[name, tileTemplate] : asked) {
-        const auto found = run->found.constFind(name);
-        if (found != run->found.constEnd() && !m_resolvedTemplates.contains(*tileTemplate))
-            m_resolvedTemplates.insert(*tileTemplate, ResolvedTemplate{*found, now});
-    }
     Produced produced{bytes, {}};
     // A tile drawn from an earlier day is kept only until that day is looked up again.
     const qint64 validity = run->usedEarlierDay ? std::min(m_config.productivityValidityMs, m_config.earlierDayRetryMs)

@@ -29,8 +29,9 @@ class Clock;
 struct TileProxyServerConfig {
     TileDiskCacheSettings cache;  // folders, limits
     UpstreamAllowList allowList;
-    qint64 upstreamTimeoutMs = 30000;            // pass-through and derived source tiles
-    qint64 productivitySourceTimeoutMs = 12000;  // source tiles of productivity tiles
+    // At most 10 s each, so a host that never answers frees its download slots soon.
+    qint64 upstreamTimeoutMs = 10000;            // pass-through and derived source tiles
+    qint64 productivitySourceTimeoutMs = 10000;  // source tiles of productivity tiles
     qint64 derivedValidityMs = 30LL * 24 * 3600 * 1000;
     qint64 productivityValidityMs = 6LL * 3600 * 1000;
     // A source resolved to an earlier day than asked for is looked up again after this long,
@@ -86,12 +87,19 @@ private:
 
     // The 400 answer for a tile request without a url, with bad z/x/y or with a url whose host
     // is not allowed; none, with upstream set, for a good one.
-    std::optional<HttpResponse> checkUpstreamTile(const HttpRequest &request, QUrl &upstream) const;
+    struct Upstream {
+        QUrl url;
+        QString key;  // the cache key: the URL fully encoded
+        bool allowed = false;
+    };
+    const Upstream &upstreamOf(const QString &raw);
+    std::optional<HttpResponse> checkUpstreamTile(const HttpRequest &request, Upstream &upstream);
     QCoro::Task<HttpResponse> handleTiles(HttpRequest request);
     QCoro::Task<HttpResponse> handleTerrainDem(HttpRequest request);
     QCoro::Task<HttpResponse> handleProductivity(HttpRequest request);
 
-    QCoro::Task<UpstreamFile> fetchUpstream(QUrl url, bool announce, qint64 timeoutMs);
+    // key: the URL fully encoded, when the caller has it already.
+    QCoro::Task<UpstreamFile> fetchUpstream(QUrl url, bool announce, qint64 timeoutMs, QString key = {});
     QCoro::Task<std::optional<QByteArray>> sourceTileBytes(QUrl url, bool announce, qint64 timeoutMs);
     void refreshInBackground(const QUrl &url, bool announce);
     std::shared_ptr<PendingFetch> registerFetch(const QString &key, const QUrl &url, bool force, bool announce,
@@ -115,12 +123,11 @@ private:
     };
     QCoro::Task<void> produceProductivity(std::shared_ptr<Production> rendering, QString key, QString mode,
                                           ProductivitySources sources, Tile tile);
-    // One rendering's sources as asked, and the templates it found tile 0/0/0 under.
+    // One rendering's sources as asked.
     struct ProductivityRun {
         QString sst;
         QString chl;
         QString agg;
-        QHash<QString, QString> found;  // source name -> template
         bool usedEarlierDay = false;
     };
     static QCoro::Task<std::optional<QByteArray>> fetchProductivitySource(QPointer<TileProxyServer> self,
@@ -135,11 +142,9 @@ private:
     QThreadPool m_pool;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TileDiskCache> m_cache;
-    struct ResolvedTemplate {
-        QString tileTemplate;
-        qint64 atMs = 0;  // monotonic
-    };
-    QHash<QString, ResolvedTemplate> m_resolvedTemplates;  // dated template as asked -> newest day found
+    static constexpr qsizetype kMaxRememberedUpstreams = 4096;
+    QHash<QString, Upstream> m_upstreams;  // url text as asked -> parsed, checked, keyed
+    std::unique_ptr<ProductivityTileService> m_productivity;  // shares date resolutions across tiles
     std::unique_ptr<LoopbackHttpServer> m_http;
     QHash<QString, std::shared_ptr<PendingFetch>> m_inFlightRequests;
     QHash<QString, std::shared_ptr<Production>> m_inFlightTranscodes;

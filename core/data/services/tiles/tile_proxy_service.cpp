@@ -5,6 +5,7 @@
 #include "core/utils/app_lifecycle.h"
 #include "core/utils/clock.h"
 
+#include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
@@ -34,6 +35,7 @@ Q_SIGNALS:
     void inFlightCountChanged(int count);
     void failed(const QString &text);
     void freezeRequested();
+    void workRequested(const std::function<void()> &work);
 
 protected:
     void run() override
@@ -44,6 +46,7 @@ protected:
                 Qt::DirectConnection);
         connect(&server, &TileProxyServer::failed, this, &TileProxyThread::failed, Qt::DirectConnection);
         connect(this, &TileProxyThread::freezeRequested, &server, [&server] { server.setAnswering(false); });
+        connect(this, &TileProxyThread::workRequested, &server, [](const std::function<void()> &work) { work(); });
         if (!m_holdPort && !server.start())
             return;
         exec();
@@ -127,12 +130,21 @@ TileProxyService::~TileProxyService()
     if (m_worker) {
         m_worker->disconnect(this);
         m_worker->quit();
-        m_worker->wait();
+        m_retiring.push_back(std::move(m_worker));
     }
     if (m_pendingStart)
         m_pendingStart->resolve(QStringLiteral("Tile proxy server stopped"));
-    for (auto &thread : m_retiring)
-        thread->wait();
+    // A worker stuck in its work must not hold the application's exit: after a grace period it
+    // is left to end on its own, and its thread object goes once it has.
+    QDeadlineTimer grace(m_settings.workerEndGraceMs);
+    for (auto &thread : m_retiring) {
+        thread->disconnect(this);
+        if (thread->wait(grace))
+            continue;
+        qWarning().noquote() << "Tile proxy worker did not end in time; leaving it to end on its own";
+        TileProxyThread *abandoned = thread.release();
+        connect(abandoned, &QThread::finished, abandoned, &QObject::deleteLater);
+    }
 }
 
 void TileProxyService::retire(std::unique_ptr<TileProxyThread> thread)
@@ -179,6 +191,12 @@ void TileProxyService::freezeServerForTest()
 {
     if (m_worker)
         Q_EMIT m_worker->freezeRequested();
+}
+
+void TileProxyService::runOnWorkerForTest(std::function<void()> work)
+{
+    if (m_worker)
+        Q_EMIT m_worker->workRequested(work);
 }
 
 QCoro::Task<void> TileProxyService::start()

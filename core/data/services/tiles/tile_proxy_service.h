@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +35,8 @@ struct TileProxyWorkerSettings {
     QString filesFolder;  // none: "qf_map_tiles_v2" in the temporary folder
     QStringList extraAllowedHosts;
     bool holdPortForTest = false;  // test hook: the worker never reports its port
+    // How long the owner's destruction waits for a worker to end before leaving it to end alone.
+    qint64 workerEndGraceMs = 1000;
 };
 
 class TileProxyStartError : public std::runtime_error {
@@ -74,6 +77,8 @@ public:
 
     // Test hook: the running server stops answering, as a hung worker would.
     void freezeServerForTest();
+    // Test hook: runs work on the worker's thread, in its event loop.
+    void runOnWorkerForTest(std::function<void()> work);
 
 private:
     void onLifecycleStateChanged(Qt::ApplicationState state);

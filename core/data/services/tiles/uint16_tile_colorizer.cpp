@@ -103,7 +103,7 @@ Uint16TileColorizer::Uint16TileColorizer(std::span<const Rgb> colors, double min
 std::optional<QByteArray> Uint16TileColorizer::colorize(const QByteArray &png, double maskMin,
                                                         double maskMax) const
 {
-    auto source = decodeTilePng(png);
+    auto source = decodePng(png);
     if (!source)
         return std::nullopt;
     const double lo = m_toEncodingDomain(maskMin);
@@ -215,7 +215,7 @@ std::optional<QByteArray> CurrentVelocityTileColorizer::colorize(const QByteArra
                                                                  double maskMin,
                                                                  double maskMax) const
 {
-    auto source = decodeTilePng(png);
+    auto source = decodePng(png);
     if (!source)
         return std::nullopt;
     const double range = maskMax - maskMin;

@@ -565,11 +565,12 @@ TEST_F(ChartPageTest, AnswersTheRouteUnderAPoint)
     }
 }
 
-// Velocity tiles go through the proxy with the upstream URL encoded as one query value.
+// Velocity tiles go through the proxy with the upstream URL encoded as one query value. They
+// are fetched only at a zoom where particles show.
 TEST_F(ChartPageTest, RequestsCurrentTilesThroughTheProxy)
 {
     ASSERT_TRUE(loadPage());
-    ASSERT_TRUE(settleAt(-60, 20, 3.5));
+    ASSERT_TRUE(settleAt(-60, 20, 6.5));
     const QString upstream = QStringLiteral("https://currents.example.test/v1/{z}/{x}/{y}.png?date=2024-05-01");
     server.clearRequests();
     ASSERT_TRUE(run(QStringLiteral("setCurrents('%1');").arg(upstream)).ok);
@@ -583,14 +584,14 @@ TEST_F(ChartPageTest, RequestsCurrentTilesThroughTheProxy)
     }));
     const QStringList segments = seen.section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
     ASSERT_EQ(segments.size(), 5) << seen.toStdString();  // "", "tiles", z, x, "y.png"
-    EXPECT_EQ(segments[2], QStringLiteral("3"));
+    EXPECT_EQ(segments[2], QStringLiteral("6"));
     const QString x = segments[3];
     const QString y = segments[4].section(QLatin1Char('.'), 0, 0);
     QString expectedUpstream = upstream;
-    expectedUpstream.replace(QLatin1String("{z}"), QLatin1String("3"))
+    expectedUpstream.replace(QLatin1String("{z}"), QLatin1String("6"))
         .replace(QLatin1String("{x}"), x)
         .replace(QLatin1String("{y}"), y);
-    EXPECT_EQ(seen, QLatin1String("/tiles/3/") + x + QLatin1Char('/') + y + QLatin1String(".png?url=")
+    EXPECT_EQ(seen, QLatin1String("/tiles/6/") + x + QLatin1Char('/') + y + QLatin1String(".png?url=")
                         + qf::encodeUriComponent(expectedUpstream));
 }
 
@@ -599,7 +600,7 @@ TEST_F(ChartPageTest, RequestsCurrentTilesThroughTheProxy)
 TEST_F(ChartPageTest, DropsCurrentTilesOfAnEarlierTemplate)
 {
     ASSERT_TRUE(loadPage());
-    ASSERT_TRUE(settleAt(-60, 20, 1.5));
+    ASSERT_TRUE(settleAt(-60, 20, 6.5));
     const auto countFor = [this](const char *folder) {
         int n = 0;
         for (const auto &r : server.requests())

@@ -8,6 +8,7 @@
 #include "core/ui/map/annotation_view_model.h"
 #include "core/ui/widgets/expandable_info_card.h"
 #include "core/utils/key_value_store.h"
+#include "tests/core/ui/info/info_page_host.h"
 
 #include <QScrollArea>
 #include <QDir>
@@ -20,11 +21,6 @@ namespace {
 
 using namespace qf;
 
-QCoro::Task<std::optional<AppVersionInfo>> sampleVersion()
-{
-    co_return AppVersionInfo{QStringLiteral("Quillfin Helmdeck"), QStringLiteral("1.4.2"), QStringLiteral("57")};
-}
-
 void save(QWidget *w, const QString &name)
 {
     const QString dir = QStringLiteral(QF_BINARY_DIR "/info-gallery");
@@ -35,17 +31,9 @@ void save(QWidget *w, const QString &name)
 TEST(InfoGallery, AppInfoOnBothSidesOfTheSplit)
 {
     for (int width : {420, 1000}) {
-        QWidget window;
-        window.resize(width, 900);
-        new LocalizationScope(&window, {QStringLiteral("en")});
-        AppInfoScreen::Params p;
-        p.faqBuilder = [](const AppLocalizations &l) { return getFaqData(l); };
-        p.onEmailTeam = [] {};
-        p.loadVersion = [] { return sampleVersion(); };
-        p.openUrl = [](const QUrl &) { return true; };
-        p.onFaqOpened = [](const QString &) {};
-        auto *screen = new AppInfoScreen(std::move(p), &window);
-        screen->setGeometry(window.rect());
+        test::InfoPageHost host(test::InfoPageHost::Page::AppInfo, QSize(width, 900));
+        QWidget &window = host.window;
+        auto *screen = static_cast<AppInfoScreen *>(host.screen);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         if (screen->isWide())
@@ -69,16 +57,9 @@ TEST(InfoGallery, AppInfoOnBothSidesOfTheSplit)
 TEST(InfoGallery, FishGuideOnBothSidesOfTheSplit)
 {
     for (int width : {420, 1000}) {
-        MemoryKeyValueStore store;
-        SettingsViewModel settings(store, QStringLiteral("en_GB"));
-        AnnotationViewModel annotations(store);
-        QWidget window;
-        window.resize(width, 900);
-        new LocalizationScope(&window, {QStringLiteral("en")});
-        auto *screen = new FishGuideScreen({.onShowOnMap = {}, .settings = &settings, .annotations = &annotations,
-                                            .makePreview = {}, .onFishOpened = [](const QString &) {}},
-                                           &window);
-        screen->setGeometry(window.rect());
+        test::InfoPageHost host(test::InfoPageHost::Page::FishGuide, QSize(width, 900));
+        QWidget &window = host.window;
+        auto *screen = static_cast<FishGuideScreen *>(host.screen);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         if (screen->isWide())

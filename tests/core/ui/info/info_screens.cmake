@@ -2,3 +2,4 @@
 qf_add_test(app_info_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_info_screen_test.cpp)
 qf_add_test(fish_guide_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fish_guide_screen_test.cpp)
 qf_add_test(info_gallery_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/info_gallery_test.cpp)
+qf_add_test(info_page_faults_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/info_page_faults_test.cpp)

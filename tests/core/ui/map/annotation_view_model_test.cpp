@@ -179,9 +179,78 @@ public:
     bool setValue(const QString &key, const Value &v) override { return !failWrites && inner.setValue(key, v); }
     bool remove(const QString &key) override { return inner.remove(key); }
     QStringList keys() const override { return inner.keys(); }
+    bool applyBatch(const QList<Change> &changes) override
+    {
+        for (const Change &c : changes) {
+            if (c.value && failWrites)
+                return false;
+        }
+        return inner.applyBatch(changes);
+    }
     MemoryKeyValueStore inner;
     bool failWrites = false;
 };
+
+// Counts the store's writes: an import or a clear of thousands of points is one write.
+class CountingStore final : public KeyValueStore {
+public:
+    std::optional<Value> value(const QString &key) const override { return inner.value(key); }
+    bool setValue(const QString &key, const Value &v) override { return ++singles, inner.setValue(key, v); }
+    bool remove(const QString &key) override { return ++singles, inner.remove(key); }
+    QStringList keys() const override { return inner.keys(); }
+    bool applyBatch(const QList<Change> &changes) override { return ++batches, inner.applyBatch(changes); }
+    MemoryKeyValueStore inner;
+    int singles = 0;
+    int batches = 0;
+};
+
+TEST(AnnotationViewModelStoreTest, ImportAndClearAreOneWriteEach)
+{
+    CountingStore store;
+    AnnotationViewModel vm(store);
+    const auto kept = vm.getOrCreateAnnotationAtPoint({5, 5}, {QStringLiteral("Mine"), {}, {}});
+    QStringList tracked;
+    vm.trackAnnotationSaved = [&](const MapAnnotation &p) { tracked << p.id; };
+    store.singles = 0;
+    QSignalSpy changed(&vm, &AnnotationViewModel::changed);
+
+    std::vector<AnnotationViewModel::ImportedPoint> wanted;
+    for (int i = 0; i < 3000; ++i)
+        wanted.push_back({{-70 + i * 0.01, 40}, QStringLiteral("P%1").arg(i)});
+    wanted.push_back({{5, 5}, QStringLiteral("Theirs")});  // already there: kept with its title
+    wanted.push_back({{0, 95}, QStringLiteral("Off")});     // off the globe
+    wanted.push_back({{-70, 40}, QStringLiteral("Again")});  // twice in one file
+    const auto made = vm.importAnnotations(wanted);
+
+    ASSERT_EQ(made.size(), wanted.size());
+    EXPECT_EQ(made[1]->title, QStringLiteral("P1"));
+    EXPECT_EQ(made[3000]->title, QStringLiteral("Mine"));
+    EXPECT_FALSE(made[3001]);
+    EXPECT_EQ(made[3002]->title, QStringLiteral("P0"));
+    EXPECT_EQ(vm.annotations().size(), 3001);
+    EXPECT_EQ(store.inner.getString(made[2999]->id), made[2999]->toJsonText());
+    EXPECT_EQ(tracked.size(), 3000);
+    EXPECT_EQ(store.batches, 1);
+    EXPECT_EQ(store.singles, 0);
+    EXPECT_EQ(changed.count(), 1);
+
+    EXPECT_TRUE(*runTask(vm.deleteAllAnnotations()));
+    EXPECT_EQ(store.batches, 2);
+    EXPECT_EQ(store.singles, 0);
+    EXPECT_TRUE(vm.annotations().isEmpty());
+    EXPECT_TRUE(store.inner.keys().isEmpty());
+}
+
+TEST(AnnotationViewModelStoreTest, RefusedImportKeepsNothing)
+{
+    MemoryKeyValueStore store;
+    AnnotationViewModel vm(store);
+    const auto kept = vm.getOrCreateAnnotationAtPoint({5, 5});
+    store.setFailWrites(true);
+    const auto made = vm.importAnnotations({{{1, 1}, QStringLiteral("A")}, {{2, 2}, QStringLiteral("B")}});
+    EXPECT_EQ(made, (std::vector<std::optional<MapAnnotation>>(2)));
+    EXPECT_EQ(vm.annotations().ids(), QStringList{kept->id});
+}
 
 TEST(AnnotationViewModelStoreTest, FailedMoveKeepsTheOldRecord)
 {

@@ -93,6 +93,15 @@ protected:
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(o, &e);
     }
+    // Notches of a mouse wheel, which report no pixels; positive towards older slots.
+    void notches(int count)
+    {
+        QWidget *o = picker->tapOverlay();
+        const QPointF at(100, 50);
+        QWheelEvent e(at, o->mapToGlobal(at), QPoint(0, 0), QPoint(0, 120 * count), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(o, &e);
+    }
     void mouse(QEvent::Type type, QPointF at, quint64 time)
     {
         QWidget *o = picker->tapOverlay();
@@ -317,6 +326,21 @@ TEST_F(DatePickerTest, ScrollingChoosesEverySlotThatReachesTheSelectionPoint)
     ASSERT_TRUE(atRest());
     EXPECT_EQ(picker->scrollPosition(), 0);
     EXPECT_EQ(dates.last(), day(1));
+}
+
+TEST_F(DatePickerTest, AWheelNotchReportsEverySlotItPasses)
+{
+    showDaily();
+    vm->toggleDatePickerDrawer();
+    ASSERT_TRUE(atRest());
+    // One notch is a little more than a slot: the fourth passes two of them.
+    for (int i = 0; i < 4; ++i)
+        notches(1);
+    EXPECT_EQ(dates, QList<QDateTime>({day(14), day(13), day(12), day(11), day(10)}));
+    // A fast wheel sends several notches at once; each slot on the way is reported, in order.
+    startRecording();
+    notches(-3);
+    EXPECT_EQ(dates, QList<QDateTime>({day(11), day(12), day(13), day(14)}));
 }
 
 TEST_F(DatePickerTest, ANewDateVersionSlidesInANewTabWhileAChosenDateRelabelsInPlace)

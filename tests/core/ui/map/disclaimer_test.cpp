@@ -12,6 +12,7 @@
 #include "tests/core/ui/map/map_view_model_fixture.h"
 #include "tests/support/test_util.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -41,6 +42,10 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++events; }
     void mouseReleaseEvent(QMouseEvent *) override { ++events; }
     void wheelEvent(QWheelEvent *) override { ++events; }
+    void keyPressEvent(QKeyEvent *) override { ++keys; }
+
+public:
+    int keys = 0;
 };
 
 TEST(DisclaimerViewModel, ShowsUnlessTheStoreHoldsATrueFlag)
@@ -222,6 +227,51 @@ TEST_F(DisclaimerOverlayTest, CoversTheChartUntilAcceptedAndSwallowsItsPointer)
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_EQ(store.getBool(kKey), std::optional(true));
     EXPECT_EQ(stack.childAt(backdrop), chart);
+}
+
+TEST_F(DisclaimerOverlayTest, TakesTheKeyboardAndHoldsItUntilAccepted)
+{
+    chart->setFocusPolicy(Qt::StrongFocus);
+    stack.show();
+    QApplication::setActiveWindow(&stack);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
+    chart->setFocus();
+    ASSERT_TRUE(chart->hasFocus());
+    DisclaimerViewModel vm(readyStore(store));
+    auto *overlay = new DisclaimerOverlay(vm, &stack);
+    ASSERT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->acceptButton()->hasFocus()) << "the card takes the focus from the chart";
+
+    // Arrow and page keys and Tab stay with the card; focus given to the chart comes back.
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_Plus, Qt::Key_Tab, Qt::Key_Backtab})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(chart->keys, 0);
+    EXPECT_TRUE(overlay->acceptButton()->hasFocus());
+    chart->setFocus();
+    EXPECT_TRUE(overlay->acceptButton()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(chart->keys, 0);
+    EXPECT_TRUE(vm.isVisible());
+
+    // Return accepts; then the chart has the keyboard again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !overlay->isVisible(); }, 2000));
+    EXPECT_EQ(store.getBool(kKey), std::optional(true));
+    chart->setFocus();
+    QTest::keyClick(chart, Qt::Key_Left);
+    EXPECT_EQ(chart->keys, 1);
+}
+
+TEST_F(DisclaimerOverlayTest, SpaceOnTheFocusedButtonAccepts)
+{
+    stack.show();
+    QApplication::setActiveWindow(&stack);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
+    DisclaimerViewModel vm(readyStore(store));
+    auto *overlay = new DisclaimerOverlay(vm, &stack);
+    ASSERT_TRUE(overlay->acceptButton()->hasFocus());
+    QTest::keyClick(overlay->acceptButton(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return !overlay->isVisible(); }, 2000));
 }
 
 TEST_F(DisclaimerOverlayTest, ANarrowChartKeepsTheCardTenFromTheSides)

@@ -2,6 +2,7 @@
 #include "core/ui/map/layer_picker.h"
 
 #include "core/data/services/location/own_location_service.h"
+#include "core/l10n/app_localizations_lookup.h"
 #include "core/l10n/localization_scope.h"
 #include "core/ui/map/date_picker.h"
 #include "core/ui/map/disclaimer_view_model.h"
@@ -16,6 +17,7 @@
 #include "tests/support/test_util.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,8 +52,8 @@ protected:
         MapScreenContext context{*vm, settings, inFlight, *disclaimer, {}};
         context.ownLocationService = location.get();
         screen = std::make_unique<MapScreen>(context);
-        screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 / 0.85);
-        new LocalizationScope(screen.get(), {QStringLiteral("en-US")});
+        screen->setProperty(ScaleContext::kBodyFontSizeProperty, bodySize);
+        new LocalizationScope(screen.get(), {locale});
         screen->resize(800, 600);
         screen->show();
         picker = qobject_cast<LayerPicker *>(screen->element(MapScreen::Element::layerPicker));
@@ -113,6 +115,8 @@ protected:
         ASSERT_TRUE(vm->isLayerPickerOpen());
     }
 
+    double bodySize = 14 / 0.85;
+    QString locale = QStringLiteral("en-US");
     FakeLocationPlatform platform{clock};
     PositionBroadcast fixes;
     std::unique_ptr<OwnLocationService> location;
@@ -351,6 +355,152 @@ TEST_F(LayerPickerTest, SourceListsWithoutOverlaysOrRail)
     const QStringList labels = rowLabels();
     EXPECT_EQ(labels.first(), QStringLiteral("Aggregation"));
     EXPECT_TRUE(labels.contains(QStringLiteral("Mahi Mahi"))) << labels.join(u',').toStdString();
+}
+
+// The same picker at the interface's small and large scales, in English and Arabic.
+class LayerPickerScaleTest : public LayerPickerTest, public testing::WithParamInterface<std::tuple<double, const char *>> {
+protected:
+    void SetUp() override
+    {
+        bodySize = std::get<0>(GetParam());
+        locale = QString::fromLatin1(std::get<1>(GetParam()));
+        LayerPickerTest::SetUp();
+    }
+    int scaled(double v) const { return int(std::lround(AppScale::of(ScaleContext::from(picker), v))); }
+    QRect inPanel(const MapButtonHalo *halo) const
+    {
+        return QRect(halo->parentWidget()->mapTo(picker->panel(), halo->boxGeometry().topLeft()), halo->boxGeometry().size());
+    }
+    QString name() const
+    {
+        return QStringLiteral("%1-%2").arg(locale, QString::number(AppScale::of(ScaleContext::from(picker), 1), 'f', 2));
+    }
+};
+
+TEST_P(LayerPickerScaleTest, RowsTogglesAndRailKeepOnePitch)
+{
+    setOwnPosition(35.0, 139.0);
+    screen->resize(800, 900);
+    open();
+    tap(picker->rows().last());  // the data type nearest the tab: surface temperature
+    ASSERT_TRUE(atRest());
+    const QList<PickerOptionButton *> rows = picker->rows();
+    const QList<MapButtonHalo *> toggles = picker->overlayToggles();
+    ASSERT_GE(rows.size(), 3);
+    ASSERT_EQ(toggles.size(), rows.size());
+    const int rowHeight = scaled(30);
+    const int pitch = rows[1]->boxGeometry().top() - rows[0]->boxGeometry().top();
+    EXPECT_NEAR(pitch, AppScale::of(ScaleContext::from(picker), 32), 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect row = inPanel(rows[i]);
+        const QRect toggle = inPanel(toggles[i]);
+        EXPECT_EQ(row.height(), rowHeight);
+        EXPECT_EQ(toggle.top(), row.top()) << "a toggle stands level with its row";
+        EXPECT_EQ(toggle.height(), row.height());
+        EXPECT_GT(toggle.left(), row.right()) << "beside it, not over it";
+        if (i > 0) {
+            EXPECT_NEAR(row.top() - inPanel(rows[i - 1]).top(), pitch, 1);
+            EXPECT_GT(row.top(), inPanel(rows[i - 1]).bottom()) << "rows never overlap";
+        }
+    }
+    // The rail's end badges stand level with the first and last rows.
+    PickerRail *rail = picker->rail();
+    ASSERT_TRUE(rail && rail->badge(0, true));
+    const auto centreY = [&](QWidget *w, QRect box) { return w->mapTo(picker->panel(), box.center()).y(); };
+    EXPECT_NEAR(centreY(rail->badge(0, true)->parentWidget(), rail->badge(0, true)->boxGeometry()),
+                centreY(rows.first()->parentWidget(), rows.first()->boxGeometry()), 2);
+    EXPECT_NEAR(centreY(rail->badge(0, false)->parentWidget(), rail->badge(0, false)->boxGeometry()),
+                centreY(rows.last()->parentWidget(), rows.last()->boxGeometry()), 2);
+    QDir().mkpath(QStringLiteral(QF_BINARY_DIR "/screenshots"));
+    screen->grab().save(QStringLiteral(QF_BINARY_DIR "/screenshots/layer_picker_sources-%1.png").arg(name()));
+}
+
+// Where the footer's icon is drawn: the columns of its brightest pixels, as a share of its width.
+std::pair<double, double> iconSpan(MapButtonHalo *footer)
+{
+    QWidget *face = footer->child();
+    const QImage img = face->grab().toImage();
+    int first = img.width();
+    int last = -1;
+    const int y = img.height() / 2;
+    for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) > 140) {
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    return {double(first) / img.width(), double(last) / img.width()};
+}
+
+TEST_P(LayerPickerScaleTest, FooterBoxesStartAtTheReadingStart)
+{
+    const bool rtl = locale == QLatin1String("ar");
+    open();
+    ASSERT_TRUE(atRest());
+    EXPECT_EQ(picker->footer()->objectName(), QStringLiteral("layerPickerClear"));
+    const auto [clearFirst, clearLast] = iconSpan(picker->footer());
+    QDir().mkpath(QStringLiteral(QF_BINARY_DIR "/screenshots"));
+    screen->grab().save(QStringLiteral(QF_BINARY_DIR "/screenshots/layer_picker_types-%1.png").arg(name()));
+    tap(picker->rows().last());
+    ASSERT_TRUE(atRest());
+    EXPECT_EQ(picker->footer()->objectName(), QStringLiteral("layerPickerBack"));
+    const auto [backFirst, backLast] = iconSpan(picker->footer());
+    if (rtl) {
+        EXPECT_GT(clearLast, 0.85) << "the icon at the right";
+        EXPECT_GT(backLast, 0.85);
+    } else {
+        EXPECT_LT(clearFirst, 0.15) << "the icon at the left";
+        EXPECT_LT(backFirst, 0.15);
+    }
+    // The text starts beside the icon: nothing bright at the far end's edge.
+    EXPECT_TRUE(rtl ? clearFirst > 0.02 : clearLast < 0.98);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScalesAndDirections, LayerPickerScaleTest,
+                         testing::Combine(testing::Values(14.0, 14 / 0.85, 20.0), testing::Values("en-US", "ar")));
+
+// Every label the layer tab can show, in every catalogue, fits the tab at both scales.
+TEST(LayerPickerAppearance, EveryShortLabelFitsItsTab)
+{
+    const QStringList sources = {QStringLiteral("Aggregation"), QStringLiteral("bluefinAtlantic"), QStringLiteral("NEMO")};
+    const QStringList types = {QStringLiteral("True"), QStringLiteral("Chl"), QStringLiteral("SST"),
+                               QStringLiteral("Sea Surface Height"), QStringLiteral("Mixed Layer Depth"),
+                               QStringLiteral("SSS"), QStringLiteral("Dissolved Oxygen"), QStringLiteral("Productivity")};
+    QStringList tooWide;
+    for (double body : {14.0, 20.0}) {
+        QWidget host;
+        host.setProperty(ScaleContext::kBodyFontSizeProperty, body);
+        PickerTriggerButton tab({}, &host);
+        const ScaleContext ctx = ScaleContext::from(&tab);
+        // A little room at each side, so that no letter touches the tab's edges.
+        const double room = tab.boxSize().width() - 2 * AppScale::of(ctx, 3);
+        const QFontMetricsF metrics(PickerTriggerButton::labelStyle(ctx).font(tab.font()));
+        for (const LocaleTag &locale : supportedLocales()) {
+            const auto texts = lookupAppLocalizations(locale).catalogue;
+            ASSERT_TRUE(texts) << locale.name().toStdString();
+            const QStringList catalogueLabels = {texts->layerChlorophyllShort(),      texts->layerDissolvedOxygenShort(),
+                                                 texts->layerMixedLayerDepthShort(),  texts->layerProductivityShort(),
+                                                 texts->layerSSTShort(),              texts->layerSeaSurfaceHeightShort(),
+                                                 texts->layerSeaSurfaceSalinityShort(), texts->layerTrueColorShort()};
+            QStringList shown = catalogueLabels;
+            for (const QString &type : types)
+                for (const QString &source : sources)
+                    if (const auto label = LayerPicker::triggerAppearance(*texts, type, source).label)
+                        shown << *label;
+            for (const QString &label : shown) {
+                const double w = metrics.horizontalAdvance(label);
+                if (w > room)
+                    tooWide << QStringLiteral("%1 %2 \"%3\" %4 > %5")
+                                   .arg(locale.name())
+                                   .arg(AppScale::of(ctx, 1), 0, 'f', 2)
+                                   .arg(label)
+                                   .arg(w, 0, 'f', 1)
+                                   .arg(room, 0, 'f', 1);
+            }
+        }
+    }
+    tooWide.removeDuplicates();
+    EXPECT_TRUE(tooWide.isEmpty()) << tooWide.join(u'\n').toStdString();
 }
 
 TEST(LayerPickerAppearance, TriggerLabelsAndIcons)

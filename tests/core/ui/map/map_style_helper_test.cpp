@@ -97,9 +97,13 @@ TEST(MapStyleHelperTest, ProxyUrlsOfBathymetryAndProductivity)
     EXPECT_EQ(MapStyleHelper::bathymetryProxyTileUrl(base),
               base + QStringLiteral("/{z}/{x}/{y}.png?url=") + QLatin1String(build::kHostBathymetry) + QStringLiteral("/{z}/{x}/{y}"));
 
-    const QString url = MapStyleHelper::buildProductivityRasterUrl(
-        QStringLiteral("http://127.0.0.1:9/sst/__Z__/__X__/__Y__.png"), QStringLiteral("http://127.0.0.1:9/chl/x.png"),
-        QStringLiteral("http://127.0.0.1:9/agg/x.png"), QStringLiteral("mahi"), base);
+    const QString url = MapStyleHelper::buildProductivityRasterUrl({
+        .aggregation = QStringLiteral("http://127.0.0.1:9/agg/x.png"),
+        .chlorophyll = QStringLiteral("http://127.0.0.1:9/chl/x.png"),
+        .fishId = QStringLiteral("mahi"),
+        .sst = QStringLiteral("http://127.0.0.1:9/sst/__Z__/__X__/__Y__.png"),
+        .proxyBaseUrl = base,
+    });
     EXPECT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:40123/productivity/{z}/{x}/{y}.png?sst=http%3A%2F%2F127.0.0.1%3A9%2Fsst%2F__Z__")))
         << url.toStdString();
     const QStringList keys = [&] {
@@ -110,6 +114,8 @@ TEST(MapStyleHelperTest, ProxyUrlsOfBathymetryAndProductivity)
     }();
     EXPECT_EQ(keys, (QStringList{"sst", "chl", "agg", "dem", "fish"}));
     EXPECT_TRUE(url.endsWith(QStringLiteral("%2Ftiles%2F__Z__%2F__X__%2F__Y__&fish=mahi")));
+    EXPECT_TRUE(url.contains(QStringLiteral("&chl=http%3A%2F%2F127.0.0.1%3A9%2Fchl%2Fx.png&agg=http%3A%2F%2F127.0.0.1%3A9%2Fagg%2F")))
+        << "each template in its own parameter";
 }
 
 TEST(ParticleCameraStateTest, BoundsThatMissTheCentreSpanTheAntimeridian)

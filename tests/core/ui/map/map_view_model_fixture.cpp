@@ -10,10 +10,12 @@ namespace qf::test {
 
 namespace {
 
-QCoro::Task<std::optional<QDateTime>> answerProbe(RecordingMapSurface *log, std::optional<QDateTime> answer,
-                                                  QString type, std::optional<QString> source)
+QCoro::Task<std::optional<QDateTime>> answerProbe(RecordingMapSurface *log, AsyncGate *gate,
+                                                  std::optional<QDateTime> answer, QString type,
+                                                  std::optional<QString> source)
 {
     log->log << QStringLiteral("probe(%1, %2)").arg(type, source.value_or(QStringLiteral("none")));
+    co_await gate->wait();
     co_return answer;
 }
 
@@ -35,6 +37,16 @@ ReticleSamplers loggingReadouts(RecordingMapSurface *log)
 }
 
 }  // namespace
+
+QStringList matching(const QStringList &log, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &line : log) {
+        if (line.startsWith(prefix))
+            out << line;
+    }
+    return out;
+}
 
 MapViewModelFixture::MapViewModelFixture() : reticle(loggingReadouts(&surface), clock) {}
 
@@ -68,7 +80,7 @@ MapViewModel &MapViewModelFixture::create()
         .clock = clock,
         .findMostRecentAvailable =
             [this](DatePickerConfig, QString type, std::optional<QString> source) {
-                return answerProbe(&surface, probeAnswer, std::move(type), std::move(source));
+                return answerProbe(&surface, &probeGate, probeAnswer, std::move(type), std::move(source));
             },
     });
     return *vm;

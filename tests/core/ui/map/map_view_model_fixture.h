@@ -16,6 +16,9 @@
 
 namespace qf::test {
 
+// The lines of a call log that start with prefix, in order.
+QStringList matching(const QStringList &log, const QString &prefix);
+
 // A MapViewModel over the real point and route view models (in memory) and a recording
 // surface. The callbacks, the availability probe and the read-outs write into the surface's
 // log too, so one log shows the order of everything the view model did.
@@ -44,6 +47,8 @@ protected:
     AppLifecycle lifecycle;
     RecordingMapSurface surface;
     std::optional<QDateTime> probeAnswer;
+    // While closed, availability probes wait for it (with the answer set when it opens).
+    AsyncGate probeGate;
     std::unique_ptr<MapViewModel> vm;
 };
 

@@ -15,19 +15,10 @@ namespace qf {
 namespace {
 
 using test::MapViewModelFixture;
+using test::matching;
 
 const QString kBase = QStringLiteral("http://127.0.0.1:40123/tiles");
 const QString kSst = QLatin1String(build::kHostTemperature);
-
-QStringList matching(const QStringList &log, const QString &prefix)
-{
-    QStringList out;
-    for (const QString &line : log) {
-        if (line.startsWith(prefix))
-            out << line;
-    }
-    return out;
-}
 
 class MapViewModelTest : public MapViewModelFixture {};
 
@@ -78,9 +69,10 @@ TEST_F(MapViewModelTest, FromConstructionThroughAPortToTheLoadedStyle)
     };
     QStringList expected = layers(day15, QStringLiteral("20260615"));
     expected << QStringLiteral("onMapReady()") << QStringLiteral("probe(SST, NASA/JPL Composite)");
-    // The first probe's date becomes the selected date.
+    // The first probe's date becomes the selected date; its layers go at the next turn.
+    expected << QStringLiteral("onInitialView()");
     expected << layers(day14, QStringLiteral("20260614"));
-    expected << QStringLiteral("onInitialView()") << QStringLiteral("setSourceData(annotation-source, 0 features)")
+    expected << QStringLiteral("setSourceData(annotation-source, 0 features)")
              << QStringLiteral("setSourceData(route-source, 0 features)")
              << QStringLiteral("setSourceData(route-builder-source, 0 features)")
              << QStringLiteral("readout value 40.0,-70.0 %1/{z}/{x}/{y}.png?url=%2/data/{z}/{x}/{y}.png").arg(kBase, day14);
@@ -101,6 +93,7 @@ TEST_F(MapViewModelTest, CurrentsLockThePitchAndTurnTerrainOffLeavingRestoresThe
     surface.take();
 
     vm->setLayer(QStringLiteral("Currents"), QStringLiteral("NEMO"));
+    QCoreApplication::processEvents();
     QStringList log = surface.take();
     EXPECT_EQ(matching(log, QStringLiteral("setTerrain")).value(0), QStringLiteral("setTerrain(false)"));
     EXPECT_EQ(matching(log, QStringLiteral("setPitchEnabled")).value(0), QStringLiteral("setPitchEnabled(false)"));
@@ -116,6 +109,7 @@ TEST_F(MapViewModelTest, CurrentsLockThePitchAndTurnTerrainOffLeavingRestoresThe
 
     clock.advance(600);
     vm->setLayer(QStringLiteral("SST"), QStringLiteral("NASA/JPL Composite"));
+    QCoreApplication::processEvents();
     log = surface.take();
     EXPECT_TRUE(log.contains(QStringLiteral("setTerrain(true)")));
     EXPECT_TRUE(log.contains(QStringLiteral("setPitchEnabled(true)")));
@@ -281,6 +275,7 @@ TEST_F(MapViewModelTest, LayerSelectionAndAvailability)
     surface.take();
 
     vm->setLayer(std::nullopt, QStringLiteral("X"));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(vm->selectedInstrument());
     EXPECT_TRUE(vm->activeLayers().isEmpty());
     EXPECT_TRUE(surface.log.contains(QStringLiteral("clearDataRaster()")));
@@ -327,6 +322,7 @@ TEST_F(MapViewModelTest, OverlaysAndTheirContourRoutes)
     surface.take();
     vm->toggleOverlayInstrument(QStringLiteral("Chl"), QStringLiteral("PACE"));
     vm->toggleOverlayInstrument(QStringLiteral("Currents"), QStringLiteral("NEMO"));
+    QCoreApplication::processEvents();
     const QString overlays = matching(surface.take(), QStringLiteral("setOverlayContours")).last();
     EXPECT_TRUE(overlays.startsWith(QStringLiteral(R"(setOverlayContours([{"id":"chl","url":")") + kBase
                                     + QStringLiteral("/{z}/{x}/{y}.pbf?url=")))
@@ -334,6 +330,7 @@ TEST_F(MapViewModelTest, OverlaysAndTheirContourRoutes)
     EXPECT_FALSE(overlays.contains(QStringLiteral("currents")));
 
     vm->toggleOverlayInstrument(QStringLiteral("SST"), QStringLiteral("NASA/JPL Composite"));
+    QCoreApplication::processEvents();
     const QStringList log = surface.take();
     EXPECT_EQ(matching(log, QStringLiteral("setDataContours")), QStringList{QStringLiteral("setDataContours(none, none)")});
     EXPECT_EQ(matching(log, QStringLiteral("setDataRaster")).size(), 1) << "the raster stays";
@@ -354,6 +351,7 @@ TEST_F(MapViewModelTest, ContoursOfASaturatingLayerGetNoRangeFilter)
         SCOPED_TRACE(c.type);
         vm->setLayer(QString::fromUtf8(c.type), QString::fromUtf8(c.source));
         vm->setRangeMask(c.min, c.max);
+        QCoreApplication::processEvents();
         const QString contours = matching(surface.take(), QStringLiteral("setDataContours")).last();
         EXPECT_FALSE(contours.startsWith(QStringLiteral("setDataContours(none")));
         EXPECT_EQ(contours.endsWith(QStringLiteral(", none)")), !c.filtered) << contours.toStdString();

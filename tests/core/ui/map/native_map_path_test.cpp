@@ -76,7 +76,9 @@ TEST_F(NativeMapPathTest, InitialisesOnceWhenBothTheMapAndItsStyleAreThere)
     EXPECT_TRUE(vm->isMapReady());
     EXPECT_EQ(vm->selectedDataType(), QStringLiteral("SST"));
     EXPECT_EQ(vm->proxyBaseUrl(), QStringLiteral("http://127.0.0.1:47123/tiles"));
-    // Each application of the data layers adds a generation; the older ones go after the cross-fade.
+    // Each application of the data layers adds a generation (the range mask's own load asks for
+    // one more at the next turn); the older ones go after the cross-fade.
+    QCoreApplication::processEvents();
     clock.advance(MapBasemapConfig::dataLayerCrossfadeMs);
     QCoreApplication::processEvents();
     EXPECT_EQ(map.layers.filter(QStringLiteral("data-layer-")).size(), 1) << map.layers.join(QLatin1Char(' ')).toStdString();
@@ -115,6 +117,7 @@ TEST_F(NativeMapPathTest, TheBaseMapStacksItsLayersAroundTheBaseStyle)
 {
     vm->onMapCreated(map, window(800, 600));
     vm->onStyleLoaded();
+    QCoreApplication::processEvents();
     clock.advance(MapBasemapConfig::dataLayerCrossfadeMs);
     QCoreApplication::processEvents();
     const QStringList expected = {

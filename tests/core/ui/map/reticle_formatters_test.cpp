@@ -56,6 +56,10 @@ TEST_F(ReticleFormattersTest, DepthIsSteppedConvertedAndGrouped)
         {-40, DepthUnit::meters, "en", std::nullopt},
         {std::nullopt, DepthUnit::meters, "en", std::nullopt},
         {1232, DepthUnit::meters, "ja", QStringLiteral("1,230 m")},
+        // Languages whose own digits differ write the Western ones of the other tabs.
+        {1232, DepthUnit::meters, "ar", QStringLiteral("1,230 m")},
+        {1232, DepthUnit::meters, "fa", QStringLiteral("1,230 m")},
+        {40, DepthUnit::meters, "ar", QStringLiteral("40 m")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.metres.value_or(-1) << " " << int(c.unit) << " " << c.locale);

@@ -389,7 +389,25 @@ TEST_F(ReticleOverlayTest, TypedCoordinatesPanTheChartOrAreRefused)
     clock.advance(2000);
     type("reticleLongitude", QStringLiteral("-200"));
     type("reticleLongitude", QStringLiteral("-81"));
-    EXPECT_EQ(surface.take(), QStringList({QStringLiteral("flyTo(-81.0, 20.0, none, 1000)")}));
+    // With the typed latitude the read-out shows.
+    EXPECT_EQ(surface.take(), QStringList({QStringLiteral("flyTo(-81.0, 27.5, none, 1000)")}));
+    clock.advance(2000);
+
+    // The read-out shows the typed point, however the camera reports on its way there, until the
+    // pointer moves over the chart; the pointer over the column holds the values.
+    type("reticleLatitude", QStringLiteral("25"));
+    sampleAt(QStringLiteral("SST"), 21, -80.25);
+    EXPECT_EQ(field("reticleLatitude")->text(), QStringLiteral("25.0000"));
+    const QPoint onColumn = overlay->column()->geometry().center();
+    reticle.cursorPosition.setValue(QPointF(onColumn));
+    EXPECT_TRUE(reticle.isPointerOverReadout());
+    sampleAt(QStringLiteral("SST"), 22, -80.25);
+    EXPECT_EQ(field("reticleLatitude")->text(), QStringLiteral("25.0000"));
+    reticle.cursorPosition.setValue(QPointF(400, 300));
+    EXPECT_FALSE(reticle.isPointerOverReadout());
+    sampleAt(QStringLiteral("SST"), 23, -80.25);
+    EXPECT_EQ(field("reticleLatitude")->text(), QStringLiteral("23.0000"));
+    surface.take();
     clock.advance(2000);
 
     // The tabs fading out while a field is being edited end the edit.

@@ -167,5 +167,67 @@ TEST_F(ReticleViewModelTest, EditingACoordinatePausesEverything)
     EXPECT_TRUE(readouts.requests.isEmpty());
 }
 
+TEST_F(ReticleViewModelTest, WhatTheUserIsLookingAtOrTypingOverIsKept)
+{
+    // A sample on its way when the pointer reaches the read-out, or when editing starts, is dropped.
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "pointer over the read-out");
+        clock.advance(1000);
+        move(QStringLiteral("SST"), 5, 5);
+        ASSERT_EQ(vm.state().latitude, 5.0);
+        test::AsyncGate slow;
+        slow.close();
+        readouts.slowValueGate = &slow;
+        clock.advance(1000);
+        move(QStringLiteral("SST"), 6, 6);
+        if (editing)
+            vm.setEditingCoordinate(true);
+        else
+            vm.setPointerOverReadout(true);
+        slow.open();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(vm.state().latitude, 5.0);
+        // Moves meanwhile change nothing, even once the interval has passed.
+        clock.advance(1000);
+        move(QStringLiteral("SST"), 7, 7);
+        clock.advance(1000);
+        EXPECT_EQ(vm.state().latitude, 5.0);
+        vm.setEditingCoordinate(false);
+        vm.setPointerOverReadout(false);
+        clock.advance(1000);
+        move(QStringLiteral("SST"), 8, 8);
+        EXPECT_EQ(vm.state().latitude, 8.0);
+    }
+}
+
+TEST_F(ReticleViewModelTest, ATypedCoordinateIsShownUntilThePointerMovesOverTheChart)
+{
+    move(QStringLiteral("SST"), 1, 1);
+    vm.setPointerOverReadout(true);
+    vm.setEditingCoordinate(true);
+    vm.setEditingCoordinate(false);
+    clock.advance(1000);
+    vm.showTypedCoordinate(27.5, -80.25);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vm.state().latitude, 27.5);
+    EXPECT_EQ(vm.state().longitude, -80.25);
+    EXPECT_EQ(vm.state().value, 27.5) << "sampled there, on the layer of the last move";
+    // The camera flying there reports the old pointer position: the typed one stays.
+    vm.setPointerOverReadout(false);
+    clock.advance(1000);
+    move(QStringLiteral("Chl"), 3, 3);
+    EXPECT_EQ(vm.state().latitude, 27.5);
+    EXPECT_EQ(vm.state().dataType, QStringLiteral("Chl")) << "a new layer is read at the typed point";
+    vm.releaseTypedCoordinate();
+    clock.advance(1000);
+    move(QStringLiteral("Chl"), 4, 4);
+    EXPECT_EQ(vm.state().latitude, 4.0);
+    // Before any move there is no layer to read: the typed point alone.
+    ReticleViewModel fresh{readouts.samplers(), clock};
+    fresh.showTypedCoordinate(10, 20);
+    EXPECT_EQ(fresh.state().latitude, 10.0);
+    EXPECT_EQ(fresh.state().longitude, 20.0);
+}
+
 }  // namespace
 }  // namespace qf

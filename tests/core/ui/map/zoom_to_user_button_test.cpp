@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/zoom_to_user_button.h"
+#include "core/ui/map/location_settings_link.h"
 
 #include "core/ui/widgets/app_dialogs.h"
 #include "core/ui/widgets/app_scale.h"
@@ -158,6 +159,56 @@ TEST_F(ZoomToUserButtonTest, AHiddenButtonAsksNothingWhenAccessIsDenied)
     runVoidTask(button->zoomToUser());
     EXPECT_FALSE(stack.findChild<AppConfirmDialog *>());
     EXPECT_EQ(settingsOpened, 0);
+}
+
+TEST_F(ZoomToUserButtonTest, WithoutADesktopSettingsPageItSaysLocationIsOff)
+{
+    vm->setSurface(&surface);
+    platform.access = LocationAccess::deniedForever;
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    auto *own = new ZoomToUserButton(*vm, location, {}, &stack);
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    own->show();
+    button->hide();
+    QTest::mouseClick(own, Qt::LeftButton, {}, own->rect().center());
+    deliver();
+    auto *dialog = stack.findChild<AppConfirmDialog *>();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->cancelButton()) << "nothing to open, so nothing to choose";
+    ASSERT_TRUE(waitUntil([&] { return !dialog->confirmButton()->size().isEmpty(); }));
+    EXPECT_EQ(dialog->confirmButton()->params().label, QStringLiteral("OK"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton, {}, QPoint(4, 4));
+    deliver();
+    EXPECT_TRUE(moves().isEmpty());
+    EXPECT_EQ(settingsOpened, 0);
+}
+
+TEST(LocationSettingsLink, TheDesktopsOwnPageWhereItHasOne)
+{
+    const auto installed = [](const QString &) { return true; };
+    const auto missing = [](const QString &) { return false; };
+    const LocationSettingsLink gnome{QStringLiteral("gnome-control-center"), {QStringLiteral("privacy")}};
+    const struct {
+        const char *name;
+        QStringList desktops;
+        bool programThere;
+        std::optional<LocationSettingsLink> link;
+    } rows[] = {
+        {"GNOME", {QStringLiteral("GNOME")}, true, gnome},
+        {"Ubuntu's session", {QStringLiteral("ubuntu"), QStringLiteral("GNOME")}, true, gnome},
+        {"Unity, any case", {QStringLiteral("unity")}, true, gnome},
+        {"GNOME without its settings", {QStringLiteral("GNOME")}, false, std::nullopt},
+        {"Plasma", {QStringLiteral("KDE")}, true, std::nullopt},
+        {"Xfce", {QStringLiteral("XFCE")}, true, std::nullopt},
+        {"no desktop", {}, true, std::nullopt},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(locationSettingsLinkFor(r.desktops, r.programThere ? std::function<bool(const QString &)>(installed)
+                                                                        : std::function<bool(const QString &)>(missing)),
+                  r.link);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/ui/widgets/sheet_behaviour.h"
 #include "core/ui/widgets/sheet_header.h"
 #include "core/ui/widgets/sheet_parts.h"
+#include "core/ui/widgets/app_scale.h"
 
 #include "tests/support/test_util.h"
 
@@ -261,6 +262,48 @@ TEST(DetailRows, BuilderAndLeader)
     EXPECT_EQ(empty.maximumSize(), QSize(0, 0));
     DetailRowGroup full(QStringLiteral("Vessel"), first, &host);
     EXPECT_GT(full.sizeHint().height(), 0);
+}
+
+// Widths of the drawn text at the left and at the right of a row, split at the widest blank gap
+// (the leader's dots are too faint to count).
+std::pair<int, int> inkEnds(const QImage &img)
+{
+    QList<int> cols;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (qAlpha(img.pixel(x, y)) > 100) {
+                cols.append(x);
+                break;
+            }
+    if (cols.size() < 2)
+        return {0, 0};
+    int split = 1;
+    for (int i = 1; i < cols.size(); ++i)
+        if (cols[i] - cols[i - 1] > cols[split] - cols[split - 1])
+            split = i;
+    return {cols[split - 1] - cols.front() + 1, cols.back() - cols[split] + 1};
+}
+
+TEST(DetailRows, LabelAndValueFollowTheReadingDirection)
+{
+    for (double body : {14.0, 20.0})
+        for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(testing::Message() << body << (dir == Qt::RightToLeft ? " rtl" : " ltr"));
+            QWidget host;
+            host.setProperty(ScaleContext::kBodyFontSizeProperty, body);
+            host.setLayoutDirection(dir);
+            DetailRowWidget row({QStringLiteral("MMSI NUMBER"), QStringLiteral("1")}, &host);
+            row.setGeometry(0, 0, 300, row.sizeHint().height());
+            QImage img(row.size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            row.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+            // The long label sits at the reading start, the short value at the far end.
+            const auto [left, right] = inkEnds(img);
+            if (dir == Qt::LeftToRight)
+                EXPECT_GT(left, 3 * right);
+            else
+                EXPECT_GT(right, 3 * left);
+        }
 }
 
 class SheetWidgetFixture : public testing::Test {

@@ -24,6 +24,8 @@ private:
     int *m_requests;
 };
 
+const QString kStoredTime = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+
 struct Row {
     const char *name;
     bool eligible;
@@ -56,8 +58,8 @@ TEST(ReviewService, Gates)
         qf::MemoryKeyValueStore store;
         store.setInt(QStringLiteral("review_session_count"), r.sessions);
         if (r.lastRequestAgoMs)
-            store.setString(QStringLiteral("review_last_request"),
-                            now.addMSecs(-*r.lastRequestAgoMs).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+            store.setString(QStringLiteral("review_last_request"), now.addMSecs(-*r.lastRequestAgoMs).toString(kStoredTime));
+        const auto before = store.getString(QStringLiteral("review_last_request"));
         int requests = 0;
         qf::ReviewService service(store, clock, std::make_unique<FakePrompt>(r.available, &requests));
         service.isEligible = [&] { return r.eligible; };
@@ -71,8 +73,12 @@ TEST(ReviewService, Gates)
         clock.advance(2000);
         ASSERT_TRUE(qf::test::waitUntil([&] { return done; }, 2000));
         EXPECT_EQ(requests, r.expectPrompt ? 1 : 0);
-        const bool stored = store.getString(QStringLiteral("review_last_request")).has_value() && !r.lastRequestAgoMs;
-        EXPECT_EQ(stored, r.expectPrompt && !r.lastRequestAgoMs);
+        // A prompt stores its time, the moment after the 2-second pause; no prompt stores nothing.
+        const auto stored = store.getString(QStringLiteral("review_last_request"));
+        if (r.expectPrompt)
+            EXPECT_EQ(stored, now.addMSecs(2000).toString(kStoredTime));
+        else
+            EXPECT_EQ(stored, before);
     }
 }
 

@@ -23,12 +23,15 @@ qf::SupportEmailDeps deps(const QString &opener, QList<QUrl> *opened)
     return d;
 }
 
+// Writes its argument to "arg" beside itself; then, after a moment, "alive" (unless ended before).
 QString writeOpener(const QString &dir, int exitCode)
 {
     const QString path = dir + QStringLiteral("/fake-open");
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/arg\"\nexit " + QByteArray::number(exitCode) + "\n");
+    f.write("#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s' \"$1\" > \"$d/arg.tmp\"\nmv \"$d/arg.tmp\" \"$d/arg\"\n"
+            "sleep 0.3\ntouch \"$d/alive\"\nexit "
+            + QByteArray::number(exitCode) + "\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -40,6 +43,9 @@ TEST(SupportEmail, OpenerGetsTheExactLinkAsItsOneArgument)
     QList<QUrl> opened;
     const auto d = deps(writeOpener(dir, 0), &opened);
     ASSERT_TRUE(qf::test::runVoidTask(qf::launchSupportEmail(QStringLiteral("Quillfin Helmdeck"), d)));
+    // Done at once, before the opener ended; and the opener goes on to its end.
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/alive")));
+    ASSERT_TRUE(qf::test::waitUntil([&] { return QFile::exists(dir + QStringLiteral("/alive")); }));
     QFile arg(dir + QStringLiteral("/arg"));
     ASSERT_TRUE(arg.open(QIODevice::ReadOnly));
 #ifdef Q_OS_MACOS
@@ -53,16 +59,25 @@ TEST(SupportEmail, OpenerGetsTheExactLinkAsItsOneArgument)
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST(SupportEmail, FailingOrMissingOpenerFallsBackToTheUrlOpener)
+TEST(SupportEmail, OnlyAnOpenerThatCannotStartFallsBackToTheUrlOpener)
 {
-    for (const bool missing : {false, true}) {
-        SCOPED_TRACE(missing ? "missing opener" : "opener exits 1");
+    const QString notExecutable = qf::test::tempDir() + QStringLiteral("/opener");
+    QFile plain(notExecutable);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString &opener : {QStringLiteral("/nonexistent/opener"), notExecutable}) {
+        SCOPED_TRACE(opener.toStdString());
         QList<QUrl> opened;
-        const QString opener = missing ? QStringLiteral("/nonexistent/opener") : writeOpener(qf::test::tempDir(), 1);
         ASSERT_TRUE(qf::test::runVoidTask(qf::launchSupportEmail(QStringLiteral("Hi"), deps(opener, &opened))));
         ASSERT_EQ(opened.size(), 1);
         EXPECT_TRUE(opened[0].toString().startsWith(QLatin1String("mailto:help@example.invalid?subject=Hi&body=")));
     }
+    // An opener that started is its own business from then on, whatever it exits with.
+    const QString dir = qf::test::tempDir();
+    QList<QUrl> opened;
+    ASSERT_TRUE(qf::test::runVoidTask(qf::launchSupportEmail(QStringLiteral("Hi"), deps(writeOpener(dir, 1), &opened))));
+    ASSERT_TRUE(qf::test::waitUntil([&] { return QFile::exists(dir + QStringLiteral("/alive")); }));
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 }  // namespace

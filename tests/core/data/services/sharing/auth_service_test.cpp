@@ -368,3 +368,86 @@ TEST_F(AuthTest, TokensNeverReachTheLogOrThePlainStore)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuthTest, ASignOutWinsOverARenewalInFlight)
+{
+    signIn();
+    clock.advance(3600 * 1000LL);
+    const QString renewed = idToken(OrderedJson::object({{"sub", "user-1"}, {"email", "ann@example.com"}}));
+    pool.ops[QStringLiteral("GetTokensFromRefreshToken")] = [&](const auto &) {
+        auto r = tokens(renewed, "refresh-2");
+        r.delayMs = 150;
+        return r;
+    };
+    qf::test::Settled<std::optional<QString>> renewal;
+    auto waiter = qf::test::settleInto(auth->validIdToken(), &renewal);
+    ASSERT_TRUE(qf::test::waitUntil([&] { return pool.server.requestCount() == 1; }));
+    ASSERT_FALSE(settle(auth->signOut()).error);
+    ASSERT_TRUE(qf::test::waitUntil([&] { return renewal.done; }));
+    ASSERT_TRUE(renewal.value);
+    EXPECT_EQ(*renewal.value, std::nullopt);
+    EXPECT_FALSE(auth->isSignedIn());
+    EXPECT_EQ(auth->email(), std::nullopt);
+    EXPECT_EQ(secure.peek(kRefreshKey), std::nullopt);
+    EXPECT_FALSE(store.contains(kEmailKey));
+    // Still signed out after a restart.
+    auto again = make();
+    ASSERT_FALSE(settle(again->init()).error);
+    EXPECT_FALSE(again->isSignedIn());
+}
+
+TEST_F(AuthTest, OverlappingRenewalsShareOneRequest)
+{
+    signIn();
+    clock.advance(3600 * 1000LL);
+    // A rotating pool: each refresh token works once.
+    QString current = QStringLiteral("refresh-1");
+    int minted = 1;
+    pool.ops[QStringLiteral("GetTokensFromRefreshToken")] = [&](const FakeHttpServer::Request &r) {
+        const OrderedJson body = *OrderedJson::parse(r.body);
+        if (body[u"RefreshToken"].toString() != current)
+            return amz(400, R"({"__type":"NotAuthorizedException","message":"Invalid Refresh Token"})");
+        current = QStringLiteral("refresh-%1").arg(++minted);
+        auto a = tokens(firstId, current);
+        a.delayMs = 50;
+        return a;
+    };
+    qf::test::Settled<std::optional<QString>> a, b, c;
+    auto wa = qf::test::settleInto(auth->validIdToken(), &a);
+    auto wb = qf::test::settleInto(auth->validIdToken(), &b);
+    auto wc = qf::test::settleInto(auth->validIdToken(), &c);
+    ASSERT_TRUE(qf::test::waitUntil([&] { return a.done && b.done && c.done; }));
+    EXPECT_EQ(pool.server.requestCount(), 1);
+    for (const auto *s : {&a, &b, &c})
+        EXPECT_EQ(s->value, std::optional<std::optional<QString>>(firstId));
+    EXPECT_TRUE(auth->isSignedIn());
+    EXPECT_EQ(secure.peek(kRefreshKey), "refresh-2");
+}
+
+TEST_F(AuthTest, AnswersAreBoundedInSizeAndInSilence)
+{
+    // Larger than any token set can be.
+    pool.ops[QStringLiteral("SignUp")] = [](const auto &) {
+        return amz(200, "{\"pad\":\"" + QByteArray(AuthService::kMaxAnswerBytes + 16, 'a') + "\"}");
+    };
+    auto big = settle(auth->startSignIn(QStringLiteral("ann@example.com")));
+    ASSERT_TRUE(big.done);
+    EXPECT_TRUE(thrownAs<qf::CloudTransportError>(big.error));
+
+    qf::test::StallingServer stall;
+    AuthService::Settings s{QStringLiteral("us-west-1"), QString::fromLatin1(kClientId), QUrl(stall.baseUrl())};
+    AuthService stalled(s, store, secure, clock);
+    qf::test::Settled<void> out;
+    auto waiter = qf::test::settleInto(stalled.startSignIn(QStringLiteral("ann@example.com")), &out);
+    ASSERT_TRUE(qf::test::waitUntil([&] { return stall.requests == 1; }));
+    qf::test::waitUntil([] { return false; }, 100);  // the headers reach the client
+    clock.advance(AuthService::kInactivityTimeoutMs);
+    ASSERT_TRUE(qf::test::waitUntil([&] { return out.done; }));
+    const auto e = thrownAs<qf::CloudTransportError>(out.error);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->timedOut());
+}
+
+}  // namespace

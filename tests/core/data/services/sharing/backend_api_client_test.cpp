@@ -321,3 +321,30 @@ TEST_F(BackendTest, IdsThatWouldChangeThePathAreEscaped)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BackendTest, AStalledOrOversizedAnswerIsATransportFailure)
+{
+    answer(200, "{\"pad\":\"" + QByteArray(BackendApiClient::kMaxAnswerBytes + 16, 'a') + "\"}");
+    auto big = settle(client->createInvite(QStringLiteral("org-1")));
+    ASSERT_TRUE(big.done);
+    EXPECT_TRUE(thrownAs<qf::CloudTransportError>(big.error));
+
+    qf::test::StallingServer stall;
+    BackendApiClient stalled(*auth, clock, stall.baseUrl());
+    qf::test::Settled<QString> out;
+    auto waiter = qf::test::settleInto(stalled.createInvite(QStringLiteral("org-1")), &out);
+    ASSERT_TRUE(qf::test::waitUntil([&] { return stall.requests == 1; }));
+    qf::test::waitUntil([] { return false; }, 100);  // the headers reach the client
+    clock.advance(BackendApiClient::kInactivityTimeoutMs - 1);
+    qf::test::waitUntil([&] { return out.done; }, 50);
+    EXPECT_FALSE(out.done);
+    clock.advance(1);
+    ASSERT_TRUE(qf::test::waitUntil([&] { return out.done; }));
+    const auto e = thrownAs<qf::CloudTransportError>(out.error);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->timedOut());
+}
+
+}  // namespace

@@ -7,6 +7,9 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_util.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <QCoro/QCoroTask>
 
 #include <exception>
@@ -110,6 +113,36 @@ public:
 
 private:
     MemorySecureStore m_memory;
+};
+
+}  // namespace qf::test
+
+namespace qf::test {
+
+// Answers every request with the status line, the headers and the first part of a body whose
+// announced length it never reaches, then keeps the connection open without a further byte.
+class StallingServer final : public QObject {
+public:
+    StallingServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s, this] {
+                    if (!s->readAll().contains("\r\n\r\n") || s->property("answered").toBool())
+                        return;
+                    s->setProperty("answered", true);
+                    ++requests;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"a\":");
+                });
+            }
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
 };
 
 }  // namespace qf::test

@@ -70,14 +70,49 @@ TEST(GpxExporterTest, EmptyInputsGiveTheFrameOnly)
               frame.chopped(7) + QLatin1String("  <trk>\n    <name>Quillfin Track</name>\n  </trk>\n</gpx>\n"));
 }
 
-TEST(GpxExporterTest, EscapesTheFiveMarkupCharactersAndNothingElse)
+TEST(GpxExporterTest, EscapesTheFiveMarkupCharactersAndLeavesOutWhatXmlForbids)
 {
     EXPECT_EQ(GpxExporter::escapeXml(QStringLiteral("a&b<c>d\"e'f")),
               QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&apos;f"));
     // "&" goes first, so an entity already in a title is escaped once more, as text.
     EXPECT_EQ(GpxExporter::escapeXml(QStringLiteral("&lt;")), QStringLiteral("&amp;lt;"));
-    const QString control = QStringLiteral("tab\there\x01");
-    EXPECT_EQ(GpxExporter::escapeXml(control), control);
+    EXPECT_EQ(GpxExporter::escapeXml(QStringLiteral("tab\there\r\n\U0001F41F")), QStringLiteral("tab\there\r\n\U0001F41F"));
+    QString forbidden = QStringLiteral("a\x01" "b\x1f" "\x7f c");
+    forbidden += QChar(0xD800);
+    forbidden += QChar(0xFFFE);
+    forbidden += QStringLiteral("d");
+    forbidden += QChar(0xDC00);
+    EXPECT_EQ(GpxExporter::escapeXml(forbidden), QStringLiteral("ab\x7f cd"));
+}
+
+// A title typed or pasted with control characters still gives a document every reader opens.
+TEST(GpxExporterTest, ATitleWithControlCharactersGivesADocumentReadersAccept)
+{
+    QString title = QStringLiteral("Ledge");
+    for (char16_t c = 0; c < 0x20; ++c)
+        title += QChar(c);
+    title += QChar(0xD83D);  // half of a pair
+    title += QStringLiteral("end");
+    const MapAnnotation typed{MapAnnotation::coordinateId(40, -70), title, {-70, 40}};
+    const QString gpx = GpxExporter::generateRouteGpx({typed, point(41, -71, "y")});
+    QString error;
+    const auto read = GpxImporter::parse(gpx.toUtf8(), &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    // Kept: tab and line ends, the lone carriage return read as a line feed as XML reads it.
+    EXPECT_EQ(read->waypoints.value(0).name, QStringLiteral("Ledge\t\n\nend"));
+
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed";
+    const QString path = test::tempDir() + QStringLiteral("/controls.gpx");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(gpx.toUtf8());
+    file.close();
+    QProcess lint;
+    lint.start(xmllint, {QStringLiteral("--noout"), path});
+    ASSERT_TRUE(lint.waitForFinished(20000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
 TEST(GpxExporterTest, WhatIsWrittenReadsBackWithTheSamePositionsRoutesAndNames)

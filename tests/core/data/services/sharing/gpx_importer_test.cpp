@@ -4,6 +4,8 @@
 #include "tests/support/test_util.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -112,12 +114,13 @@ TEST(GpxImporterTest, FailsWholeOnMalformedDocumentsAndPoints)
 TEST(GpxImporterTest, NestingThatWouldMultiplyTheInputFailsFastWhileLargeFilesRead)
 {
     const int depth = 20000;
-    const QString routes = gpx((QStringLiteral("<rte>").repeated(depth)
-                                + QStringLiteral("<rtept lat=\"1\" lon=\"2\"/>").repeated(depth)
-                                + QStringLiteral("</rte>").repeated(depth)));
-    const QString names = gpx((QStringLiteral("<wpt lat=\"1\" lon=\"2\"><name>").repeated(depth)
-                               + QStringLiteral("x").repeated(4 * depth)
-                               + QStringLiteral("</name></wpt>").repeated(depth)));
+    const int nesting = GpxImporter::kMaxDepth - 10;
+    const QString routes = gpx((QStringLiteral("<rte>").repeated(nesting)
+                                + QStringLiteral("<rtept lat=\"1\" lon=\"2\"/>").repeated(nesting)
+                                + QStringLiteral("</rte>").repeated(nesting)));
+    const QString names = gpx((QStringLiteral("<wpt lat=\"1\" lon=\"2\"><name>").repeated(nesting / 2)
+                               + QStringLiteral("x").repeated(4 * nesting)
+                               + QStringLiteral("</name></wpt>").repeated(nesting / 2)));
     QElapsedTimer timer;
     timer.start();
     for (const QString &text : {routes, names}) {
@@ -137,6 +140,94 @@ TEST(GpxImporterTest, NestingThatWouldMultiplyTheInputFailsFastWhileLargeFilesRe
     EXPECT_EQ(data->waypoints.size(), depth);
     ASSERT_EQ(data->routes.size(), 1);
     EXPECT_EQ(data->routes[0].size(), depth);
+}
+
+// Markup GPX never holds is refused before the reader spends time or memory on it.
+TEST(GpxImporterTest, DocumentTypesHugeTagsAndDeepNestingAreRefusedUpFront)
+{
+    const QByteArray head = "<?xml version=\"1.0\"?>\n";
+    const QByteArray oneEntity = head + "<!DOCTYPE gpx [<!ENTITY e \"" + QByteArray(1000, 'x')
+                                 + "\">]>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>" + QByteArray("&e;").repeated(200000)
+                                 + "</name></wpt></gpx>";
+    QByteArray attributes = head + "<gpx><wpt lat=\"1\" lon=\"2\"";
+    for (int i = 0; i < 300000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    attributes += "/></gpx>";
+    const int deep = GpxImporter::kMaxDepth + 1;
+    const struct {
+        const char *what;
+        QByteArray document;
+        const char *errorPart;
+    } cases[] = {
+        {"an entity referenced 200,000 times", oneEntity, "document type"},
+        {"a document type without entities", head + "<!DOCTYPE gpx>\n<gpx/>", "document type"},
+        {"an entity declaration in a comment-looking place", head + "<gpx><!ENTITY x \"y\"></gpx>", "document type"},
+        {"300,000 attributes", attributes, "more than 256 attributes"},
+        {"257 attributes", head + "<gpx" + QByteArray(" a=\"\"").repeated(257) + "/>", "more than 256 attributes"},
+        {"nesting past the bound", head + QByteArray("<x>").repeated(deep) + QByteArray("</x>").repeated(deep),
+         "nested deeper"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_FALSE(GpxImporter::parse(c.document, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorPart))) << error.toStdString();
+    }
+
+    // Markup characters inside comments, sections, instructions and values do not count.
+    const QByteArray quiet = head + "<gpx a=\"=>\" b='=&lt;!DOCTYPE x>'><!-- <!DOCTYPE x> = = -->"
+                             + "<?pi <!ENTITY x> ?><wpt lat=\"1\" lon=\"2\"><name><![CDATA[<!DOCTYPE =]]></name></wpt>"
+                             + QByteArray("<e/>").repeated(1000) + QByteArray("<x>").repeated(deep - 2)
+                             + QByteArray("</x>").repeated(deep - 2) + "</gpx>";
+    QString error;
+    const auto read = GpxImporter::parse(quiet, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(read->waypoints, QList<GpxWaypoint>{wp(1, 2, "<!DOCTYPE =")});
+}
+
+TEST(GpxImporterTest, TheDeclaredEncodingIsHonoured)
+{
+    const QByteArray body = "<gpx><wpt lat=\"1\" lon=\"2\"><name>Caf\xe9 \xc5land</name></wpt></gpx>";
+    const QString expected = QStringLiteral("Caf\u00e9 \u00c5land");
+    QString error;
+    const auto latin = GpxImporter::parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body, &error);
+    ASSERT_TRUE(latin) << error.toStdString();
+    EXPECT_EQ(latin->waypoints.value(0).name, expected);
+
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>")
+                         + expected + QStringLiteral("</name></wpt></gpx>");
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const auto utf16 = GpxImporter::parse(QByteArray(encoder.encode(text)), &error);
+        ASSERT_TRUE(utf16) << error.toStdString();
+        EXPECT_EQ(utf16->waypoints.value(0).name, expected);
+    }
+    // A UTF-16 document is screened as UTF-16 too.
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    EXPECT_FALSE(GpxImporter::parse(QByteArray(encoder.encode(QStringLiteral("<!DOCTYPE gpx><gpx/>"))), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("document type"))) << error.toStdString();
+
+    // Without a declaration the bytes are UTF-8.
+    const auto utf8 = GpxImporter::parse(QString::fromLatin1(body).toUtf8(), &error);
+    ASSERT_TRUE(utf8) << error.toStdString();
+    EXPECT_EQ(utf8->waypoints.value(0).name, expected);
+}
+
+TEST(GpxImporterTest, FilesAreReadOffTheCallingThread)
+{
+    const QString path = test::tempDir() + QStringLiteral("/in.gpx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>\xe9</name></wpt></gpx>");
+    f.close();
+    const auto read = test::runTask(GpxImporter::readFile(path));
+    ASSERT_TRUE(read && read->data) << (read ? read->error.toStdString() : "no result");
+    EXPECT_EQ(read->data->waypoints, QList<GpxWaypoint>{wp(1, 2, "\u00e9")});
+
+    const auto missing = test::runTask(GpxImporter::readFile(path + QStringLiteral(".gone")));
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->data);
+    EXPECT_TRUE(missing->error.contains(QLatin1String("cannot open"))) << missing->error.toStdString();
 }
 
 TEST(GpxImporterTest, EntityExpansionIsBounded)

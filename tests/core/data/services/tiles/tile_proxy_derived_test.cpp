@@ -4,6 +4,8 @@
 #include "tests/core/data/services/tiles/test_png.h"
 #include "tests/core/data/services/tiles/tile_proxy_test_fixture.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ protected:
         upstream.setHandler([this](const FakeHttpServer::Request &r) {
             Response answer = bodies.contains(r.path()) ? FakeHttpServer::text(200, bodies.value(r.path()), "image/png")
                                                         : FakeHttpServer::text(404, "none");
-            answer.delayMs = delayMs;
+            answer.delayMs = delays.value(r.path(), delayMs);
             if (hang.contains(r.path()))
                 answer.action = FakeHttpServer::Action::Hang;
             return answer;
@@ -41,6 +43,7 @@ protected:
     QHash<QString, QByteArray> bodies;
     QSet<QString> hang;
     int delayMs = 0;
+    QHash<QString, int> delays;  // by path, over delayMs
 };
 
 TEST_F(DerivedTileTest, DerivedTilesAreMadeOnceForSimultaneousRequestsAndThenServedFromTheCache)
@@ -81,6 +84,32 @@ TEST_F(DerivedTileTest, DerivedTilesAreMadeOnceForSimultaneousRequestsAndThenSer
     EXPECT_NE(*cases[2].expected, *cases[4].expected);
     EXPECT_EQ(upstream.requestCount(), 3);  // each source once, whatever is made of it
     EXPECT_EQ(server->pendingWorkCount(), 0);
+}
+
+TEST_F(DerivedTileTest, SourcesOfAnySizeGiveTilesOfTheirSize)
+{
+    // A 512-pixel terrain host: 3-D terrain must not disappear.
+    RgbaImage big = RgbaImage::transparent(512, 512);
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            const std::array<std::uint8_t, 4> px{std::uint8_t(x < 256 ? 1 : 0), 2, 3, 255};
+            std::copy(px.begin(), px.end(), big.pixel(x, y));
+        }
+    }
+    bodies = {{QStringLiteral("/terrain/512.png"), *encodePng(big)}};
+    const QString targets[] = {
+        QStringLiteral("/terrain-dem/3/2/1.png?url=%1/terrain/512.png").arg(upstream.baseUrl()),
+        tileTarget(QStringLiteral("/terrain/512.png")) + QStringLiteral("&colorize=sst_uint16&maskMin=40&maskMax=80"),
+    };
+    for (const QString &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const HttpResult r = get(target);
+        ASSERT_EQ(r.status, 200);
+        const auto image = decodePng(r.body);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, 512);
+        EXPECT_EQ(image->height, 512);
+    }
 }
 
 TEST_F(DerivedTileTest, TilesThatCannotBeMadeAnswer404AndAreTriedAgain)
@@ -169,6 +198,33 @@ TEST_F(ProductivityRouteTest, AnEarlierDayIsLookedUpAgainAfterAnHour)
     clock.advance(31 * 60 * 1000);
     EXPECT_EQ(get(target()).status, 200);  // made again, from the new day
     EXPECT_EQ(upstream.requestCount(QStringLiteral("/sst/20260615/2/1/1.png")), 1);
+}
+
+TEST_F(ProductivityRouteTest, ConcurrentTilesShareOneDateResolution)
+{
+    // The asked-for day is missing, so each source probes back a day; the first tile's own
+    // source tiles are slow, and a second tile comes while the first still waits for them.
+    serveDay(QStringLiteral("20260614"));
+    for (const QString &source : {QStringLiteral("sst"), QStringLiteral("chl"), QStringLiteral("agg")})
+        delays.insert(QStringLiteral("/%1/20260614/2/1/1.png").arg(source), 500);
+    QNetworkAccessManager client;
+    QNetworkReply *second = nullptr;
+    QObject::connect(&upstream, &FakeHttpServer::requestReceived, &upstream, [&] {
+        if (second || upstream.requestCount(QStringLiteral("/sst/20260614/2/1/1.png")) == 0)
+            return;
+        second = client.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)
+                                                 + target(QStringLiteral("&mode=data")))));
+    });
+    EXPECT_EQ(get(target()).status, 200);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return second->isFinished(); }));
+    EXPECT_EQ(second->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    delete second;
+    for (const QString &source : {QStringLiteral("sst"), QStringLiteral("chl"), QStringLiteral("agg")}) {
+        SCOPED_TRACE(source.toStdString());
+        EXPECT_EQ(upstream.requestCount(QStringLiteral("/%1/20260615/0/0/0.png").arg(source)), 1);
+    }
+    EXPECT_EQ(server->pendingWorkCount(), 0);
 }
 
 TEST_F(ProductivityRouteTest, MissingOrSilentSourcesAnswer404WithNothingLeftPending)

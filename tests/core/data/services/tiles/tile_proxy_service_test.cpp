@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QSemaphore>
+
 #include <memory>
 
 namespace qf::test {
@@ -95,6 +98,28 @@ TEST_F(TileProxyServiceTest, HungServerIsReplacedOnANewPortWithinOneIntervalAndI
     EXPECT_NE(*service->currentPort(), first);
     EXPECT_EQ(ports, (QList<std::optional<int>>{first, std::nullopt, service->currentPort()}));
     EXPECT_EQ(httpGet(*service->currentPort(), QStringLiteral("/health")).status, 200);
+}
+
+TEST_F(TileProxyServiceTest, AWorkerThatDoesNotEndIsLeftBehindAndNeverHoldsExit)
+{
+    TileProxyWorkerSettings s = settings();
+    s.workerEndGraceMs = 100;
+    service = std::make_unique<TileProxyService>(&lifecycle, clock, s);
+    service->startHealthCheck();
+    ASSERT_TRUE(waitForPort());
+    auto released = std::make_shared<QSemaphore>();
+    auto stuck = std::make_shared<QSemaphore>();
+    service->runOnWorkerForTest([released, stuck] {
+        stuck->release();
+        released->acquire();  // the worker's loop is held here until the test lets go
+    });
+    ASSERT_TRUE(stuck->tryAcquire(1, 5000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    service.reset();
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    released->release();
+    waitUntil([] { return false; }, 300);  // the abandoned thread ends and its object goes
 }
 
 TEST_F(TileProxyServiceTest, ChecksRunOnlyInTheForegroundWhileTheServerKeepsRunning)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/core/data/services/instruments/pty_serial_backend.h"
+#include "core/data/services/instruments/terminal_serial_backend.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,14 +10,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace qf::test {
+namespace qf {
 
 namespace {
 
-class PtyDevice final : public SerialDevice {
+class TerminalDevice final : public SerialDevice {
 public:
-    explicit PtyDevice(int fd) : m_fd(fd) {}
-    ~PtyDevice() override { close(); }
+    explicit TerminalDevice(int fd) : m_fd(fd) {}
+    ~TerminalDevice() override { close(); }
 
     std::optional<QString> configure(int baudRate) override
     {
@@ -68,13 +68,13 @@ private:
 
 }  // namespace
 
-SerialBackend::Opened PtySerialBackend::openForReading(const QString &name)
+SerialBackend::Opened TerminalSerialBackend::openForReading(const QString &name)
 {
     ++openCalls;
     const int fd = ::open(name.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {nullptr, QString::fromLocal8Bit(std::strerror(errno))};
-    return {std::make_unique<PtyDevice>(fd), {}};
+    return {std::make_unique<TerminalDevice>(fd), {}};
 }
 
-}  // namespace qf::test
+}  // namespace qf

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shows each info page in a window of each layout, leaves it alone for a while and prints how
+// often its widgets painted and how much processor time the process took meanwhile.
+//   info_idle_paint [seconds per page, default 3]
+#include "tests/core/ui/info/info_page_host.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+using namespace qf;
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::max(0.5, QString::fromLocal8Bit(argv[1]).toDouble()) : 3.0;
+    test::PaintCounter counter;
+    std::printf("%-12s %6s %12s %8s\n", "page", "width", "paints/s", "cpu %");
+    for (const char *page : {"info", "guide"}) {
+        for (int width : {500, 1000}) {
+            test::InfoPageHost host(QLatin1String(page) == QLatin1String("info") ? test::InfoPageHost::Page::AppInfo
+                                                                                 : test::InfoPageHost::Page::FishGuide,
+                                    QSize(width, 800));
+            QWidget &window = host.window;
+            window.show();
+            runFor(500);  // the first frames
+            counter.paints = 0;
+            const double cpu0 = cpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            runFor(int(seconds * 1000));
+            const double elapsed = double(wall.elapsed()) / 1000.0;
+            std::printf("%-12s %6d %12.1f %8.1f\n", page, width, counter.paints / elapsed,
+                        100.0 * (cpuSeconds() - cpu0) / elapsed);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/data/models/map_annotation.h"
+#include "core/data/services/tiles/weather_service.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qf {
+
+class ClockTimer;
+class DismissibleBottomSheet;
+class EditableTitleField;
+class HeadsUpDisplayViewModel;
+class MapViewModel;
+class PointDetailsViewModel;
+class SettingsViewModel;
+class SheetHeader;
+
+struct PointDetailsSheetContext {
+    MapViewModel &mapViewModel;  // and through it the marked-point and route view models
+    SettingsViewModel &settings;
+    // None: the header shows "-" for the distance.
+    PointDetailsViewModel *pointDetails = nullptr;
+    // None: delete and navigate leave the display alone.
+    HeadsUpDisplayViewModel *headsUpDisplay = nullptr;
+    // One per opened sheet. None: the configured forecast hosts on the map view model's clock.
+    std::function<std::unique_ptr<WeatherService>()> makeWeatherService;
+};
+
+// The bottom sheet of the selected marked point over the chart: its title, coordinates with the
+// live distance from the own position, four actions, and the marine forecast for the point.
+// Shown while a point is selected and its sheet is marked visible (or closing on request);
+// otherwise it takes no pointer events. Forecast answers for a point no longer shown are dropped.
+class PointDetailsSheet final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDeleteDelayMs = 25;
+    static constexpr double kMaxExtentWithoutReport = 0.6;
+    static constexpr double kMaxExtentWithReport = 0.92;
+
+    PointDetailsSheet(PointDetailsSheetContext context, QWidget *stack);
+    ~PointDetailsSheet() override;
+
+    // The parts shown now; nullptr while no sheet is shown.
+    DismissibleBottomSheet *sheet() const;
+    SheetHeader *header() const;
+    EditableTitleField *titleField() const;
+    QWidget *weatherList() const;
+    std::optional<MapAnnotation> shownPoint() const;
+    bool isLoadingWeather() const;
+    std::optional<WeatherReport> report() const;
+
+    // The control bar's actions, as its buttons run them.
+    void share();
+    void deleteSelected();
+    void startRoute();
+    void navigate();
+    // The header's coordinate editor submitted a new position (own points only).
+    void commitCoordinates(double lat, double lng);
+
+    // A teammate's point: its title and position are not edited here.
+    static bool isTeammatePoint(const MapAnnotation &point);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Content;
+    void rebuild();
+    void followInput();
+
+    PointDetailsSheetContext m_context;
+    QPointer<Content> m_content;
+    std::vector<std::unique_ptr<ClockTimer>> m_pendingDeletes;
+};
+
+}  // namespace qf

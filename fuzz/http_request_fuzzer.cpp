@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The input as a run of chunks, each led by one byte: its length is the low six bits plus one,
+// and bit 6 repeats it 4096 times, so that heads without end and long bodies are reached; bit 7
+// takes every request out before the next chunk. The reader must never hold more than its
+// bound, never be full without a whole request (the connection would stall), take nothing
+// after an error, and give every request a method and a path from "/".
+#include "core/data/services/tiles/http_request_reader.h"
+
+#include <QByteArray>
+
+#include <cstdlib>
+
+namespace {
+
+using Kind = qf::HttpRequestReader::Next::Kind;
+
+// Takes every whole request out; false once the reader has refused the connection.
+bool drain(qf::HttpRequestReader &reader)
+{
+    for (;;) {
+        const auto next = reader.next();
+        if (next.kind == Kind::needMore)
+            return true;
+        if (next.kind == Kind::error) {
+            if (next.errorStatus < 400 || next.errorStatus > 599 || reader.room() != 0 || reader.buffered() != 0)
+                std::abort();
+            return false;
+        }
+        if (!next.request.path.startsWith(QLatin1Char('/')) && !next.request.path.isEmpty())
+            std::abort();
+        if (next.request.method.isEmpty())
+            std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    qf::HttpRequestReader reader;
+    size_t at = 0;
+    while (at < size) {
+        const uint8_t head = data[at++];
+        const size_t length = std::min<size_t>((head & 0x3f) + 1, size - at);
+        QByteArray chunk(reinterpret_cast<const char *>(data + at), qsizetype(length));
+        at += length;
+        if (head & 0x40)
+            chunk = chunk.repeated(4096);
+        // The connection reads only what there is room for, and takes requests out to make more.
+        QByteArrayView rest(chunk);
+        while (!rest.isEmpty()) {
+            const qsizetype taken = reader.append(rest);
+            if (reader.buffered() > qf::HttpRequestReader::kMaxBufferedBytes)
+                std::abort();
+            rest = rest.sliced(taken);
+            if (!drain(reader))
+                return 0;
+            if (reader.room() == 0)
+                std::abort();  // full, yet no whole request: the connection would stall for ever
+        }
+        if ((head & 0x80) && !drain(reader))
+            return 0;
+    }
+    drain(reader);
+    return 0;
+}

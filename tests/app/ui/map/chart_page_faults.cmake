@@ -1,0 +1,27 @@
+qf_add_test(app_chart_page_input_test APP SOURCES ${CMAKE_CURRENT_LIST_DIR}/chart_page_input_test.cpp)
+qf_add_test(app_chart_key_focus_test APP SOURCES ${CMAKE_CURRENT_LIST_DIR}/chart_key_focus_test.cpp)
+
+# The particle block's frame loop, stepping and placement under node's own test runner.
+if(QF_NODE)
+  add_test(NAME chart_page_particle_loop_node_test
+    COMMAND ${QF_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/chart_page_particle_loop.test.mjs)
+  set_tests_properties(chart_page_particle_loop_node_test PROPERTIES LABELS unit
+    ENVIRONMENT "QF_PAGE_DIR=${CMAKE_SOURCE_DIR}/app/ui/map/page")
+endif()
+
+# WebRTC of a page, inside a network namespace of the test's own (root only; skipped otherwise).
+add_executable(app_chart_page_webrtc_test ${CMAKE_CURRENT_LIST_DIR}/chart_page_webrtc_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/webview_util.cpp ${CMAKE_SOURCE_DIR}/tests/support/webview_util.h)
+qf_target_settings(app_chart_page_webrtc_test)
+target_include_directories(app_chart_page_webrtc_test PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(app_chart_page_webrtc_test PRIVATE qf_test_support App GTest::gtest Qt6::Test
+  Qt6::WebEngineWidgets)
+add_test(NAME app_chart_page_webrtc_test
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/in_network_namespace.sh $<TARGET_FILE:app_chart_page_webrtc_test>)
+set_tests_properties(app_chart_page_webrtc_test PROPERTIES LABELS webview SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+qf_add_test(app_chart_page_rebuild_test WEBVIEW SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/chart_page_rebuild_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/core/ui/map/async_gate.h
+  ${CMAKE_SOURCE_DIR}/tests/core/ui/map/recording_map_surface.cpp ${CMAKE_SOURCE_DIR}/tests/core/ui/map/recording_map_surface.h
+  ${CMAKE_SOURCE_DIR}/tests/core/ui/map/map_view_model_fixture.cpp ${CMAKE_SOURCE_DIR}/tests/core/ui/map/map_view_model_fixture.h)
