@@ -6,6 +6,12 @@
 #include "core/data/services/sharing/desktop_gpx_intake.h"
 #include "core/data/services/tiles/tile_proxy_service.h"
 #include "core/l10n/localization_scope.h"
+#include "core/ui/account/account_settings_section.h"
+#include "core/ui/account/account_view_model.h"
+#include "core/ui/settings/instruments_settings_section.h"
+#include "core/ui/settings/settings_screen.h"
+#include "core/ui/widgets/kit_texts.h"
+#include "core/ui/widgets/wide_split_view.h"
 #include "core/ui/navigation/main_navigation_screen.h"
 
 #include <QCoreApplication>
@@ -46,6 +52,30 @@ QuillfinApp::QuillfinApp(QuillfinAppDeps deps, QWidget *parent) : QWidget(parent
     }};
     params.makeAppInfoPage = [](MainNavigationState &, QWidget *parent) -> QWidget * {
         return new desktop::AppInfoScreen(parent);
+    };
+    params.makeSettingsPage = [this](MainNavigationState &state, QWidget *parent) -> QWidget * {
+        SettingsScreen::Services services{*m_settings,           state.annotationViewModel(), state.routeViewModel(),
+                                          state.breadcrumbService(), state.locationService(),    &state.mapViewModel()};
+        SettingsScreen::Params p;
+        Clock *clock = &m_deps.clock;
+        InstrumentsViewModel *instruments = &state.instrumentsViewModel();
+        p.instrumentsSection = [instruments, clock](bool showHeader, QWidget *parent) -> QWidget * {
+            return new InstrumentsSettingsSection(*instruments, *clock, showHeader, parent);
+        };
+        if (AccountViewModel *account = m_deps.account) {
+            p.teamAccount = [account]() -> std::optional<SharedTeamAccount> {
+                AccountViewModel *shared = sharedTeamAccount(account);
+                if (!shared)
+                    return std::nullopt;
+                const std::optional<Membership> team = shared->activeTeam();
+                return SharedTeamAccount{shared->teamOwnerEmail(), team ? std::optional(team->role) : std::nullopt};
+            };
+            p.accountSubtitle = [account] { return account->email(); };
+            p.accountSection = [account](bool showHeader, QWidget *parent) -> QWidget * {
+                return new AccountSettingsSection(*account, kitTexts(parent), showHeader, parent);
+            };
+        }
+        return new SettingsScreen(services, std::move(p), parent);
     };
     if (MethodChannelRegistry *channels = m_deps.channels) {
         const QStringList arguments = m_deps.arguments;
