@@ -7,6 +7,11 @@
 #include "core/ui/info/fish_guide_screen.h"
 #include "core/ui/map/annotation_view_model.h"
 #include "core/ui/map/map_screen.h"
+#include "core/ui/map/ais_view_model.h"
+#include "core/ui/map/vessel_details_sheet.h"
+#include "core/ui/widgets/dismissible_bottom_sheet.h"
+#include "core/data/services/instruments/ais_service.h"
+#include "core/data/services/instruments/instruments_view_model.h"
 #include "core/ui/navigation/navigation_drawer.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_text.h"
@@ -257,6 +262,27 @@ TEST_F(MainNavigationScreenTest, DrawerAtBothScalesAndRightToLeft)
         QCoreApplication::processEvents();
         window.reset();
     }
+}
+
+}  // namespace
+}  // namespace qf::test
+
+namespace qf::test {
+namespace {
+
+TEST_F(MainNavigationScreenTest, SelectingAVesselOpensItsSheet)
+{
+    build();
+    AisService &ais = screen->state().instrumentsViewModel().aisService();
+    ais.handleLine(QStringLiteral("!AIVDM,1,1,,A,18u:8@@P1kQCo<1dWAh382Lt0000,0*39"));
+    settle();
+    settle();
+    ASSERT_FALSE(screen->state().aisViewModel().vesselList().isEmpty());
+    screen->state().aisViewModel().selectVessel(601000001);
+    settle(300);
+    auto *sheet = qobject_cast<VesselDetailsSheet *>(screen->chartScreen()->element(MapScreen::Element::vesselDetailsSheet));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->shownMmsi(), std::optional<qint64>(601000001));
 }
 
 }  // namespace
