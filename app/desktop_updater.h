@@ -37,9 +37,9 @@ inline const std::array<QString, 4> kUpdaterHookArguments = {
     QStringLiteral("--updater-install"), QStringLiteral("--updater-updated"),
     QStringLiteral("--updater-obsolete"), QStringLiteral("--updater-uninstall")};
 
-bool isUpdaterHookMode(const QStringList &arguments);
+QF_APP_EXPORT bool isUpdaterHookMode(const QStringList &arguments);
 // The feed URL for a configured base, or empty when the base is not an https URL.
-QString updateFeedUrl(const QString &configuredBase);
+QF_APP_EXPORT QString updateFeedUrl(const QString &configuredBase);
 
 struct DesktopUpdaterOptions {
     UpdateBackend &backend;

@@ -12,6 +12,11 @@
 #include "core/data/services/location/qt_location_platform.h"
 #include "core/data/services/sharing/auth_service.h"
 #include "core/data/services/sharing/backend_api_client.h"
+#include "core/data/services/sharing/device_id_service.h"
+#include "core/data/services/sharing/membership_service.h"
+#include "core/data/services/sharing/team_events_service.h"
+#include "core/ui/account/account_view_model.h"
+#include "core/ui/account/team_share_service.h"
 #include "core/data/services/tiles/tile_proxy_service.h"
 #include "core/ui/map/map_container.h"
 #include "core/utils/app_lifecycle.h"
@@ -40,7 +45,12 @@ struct AppServices {
     std::unique_ptr<TileProxyService> tileServer;
     std::unique_ptr<SecureStore> secureStore;
     std::unique_ptr<AuthService> auth;
+    std::unique_ptr<DeviceIdService> deviceIds;
+    std::unique_ptr<MembershipService> memberships;
     std::unique_ptr<BackendApiClient> backend;
+    std::unique_ptr<TeamShareService> teamShare;
+    std::unique_ptr<TeamEventsService> teamEvents;
+    std::unique_ptr<AccountViewModel> account;
     std::unique_ptr<QtLocationPlatform> locationPlatform;
 };
 
@@ -121,12 +131,22 @@ QCoro::Task<void> runStartup(LaunchContext context)
     step(8, "identity and memberships");
     s.secureStore = std::make_unique<KeychainSecureStore>(QStringLiteral("Quillfin Helmdeck"));
     s.auth = std::make_unique<AuthService>(AuthService::Settings::configured(), processStore(), *s.secureStore, clock);
+    s.deviceIds = std::make_unique<DeviceIdService>(processStore());
+    s.memberships = std::make_unique<MembershipService>(BackendApiClient::configuredBaseUrl(), *s.auth, *s.deviceIds,
+                                                        processStore(), clock);
 
-    step(9, "identity init");
+    step(9, "identity and membership init");
     co_await s.auth->init();
+    co_await s.memberships->init();
 
     step(10, "backend and team services");
     s.backend = std::make_unique<BackendApiClient>(*s.auth, clock);
+    s.teamShare = std::make_unique<TeamShareService>(*s.backend, *s.auth, *s.memberships, processStore(), clock);
+    s.teamEvents = std::make_unique<TeamEventsService>(TeamEventsService::Settings::configured(), *s.auth, *s.deviceIds,
+                                                       *s.memberships, clock);
+    TeamShareService *teamShare = s.teamShare.get();
+    TeamEventsService *teamEvents = s.teamEvents.get();
+    s.teamEvents->onShareSync = [teamShare] { return teamShare->sync(); };
 
     step(11, "review service");
     ReviewService::installShared(
@@ -135,8 +155,18 @@ QCoro::Task<void> runStartup(LaunchContext context)
     ReviewService::shared()->isEligible = [] { return true; };
 
     step(12, "account view model");
+    s.account = std::make_unique<AccountViewModel>(*s.backend, *s.auth, *s.memberships,
+                                                   [teamShare, teamEvents]() -> QCoro::Task<void> {
+                                                       co_await teamShare->sync();
+                                                       co_await teamEvents->refresh();
+                                                   });
+    AccountViewModel *account = s.account.get();
+
     step(13, "membership changes");
+    s.teamEvents->onMembershipChange = [account] { return account->applyRemoteMembershipChange(); };
+
     step(14, "account refresh");
+    startDetached(s.account->refresh());
 
     step(15, "application root");
     s.locationPlatform = std::make_unique<QtLocationPlatform>();
@@ -146,9 +176,17 @@ QCoro::Task<void> runStartup(LaunchContext context)
         *s.locationPlatform,
         s.lifecycle,
         clock,
-        SharingHooks{},
+        SharingHooks{
+            [teamShare](AnnotationViewModel &points, RouteViewModel &routes) { return teamShare->bind(points, routes); },
+            [teamShare] { return teamShare->sync(); },
+            [teamShare] { return teamShare->canShare(); },
+            [teamEvents] { return teamEvents->refresh(); },
+            [account] { return account->applyRemoteMembershipChange(); },
+        },
         context.channels,
         context.arguments,
+        {},
+        account,
     });
     context.showRoot(root);
     if (storeRecovery())
@@ -181,7 +219,12 @@ void appShutdown()
     if (!s)
         return;
     s->locationPlatform.reset();
+    s->account.reset();
+    s->teamEvents.reset();
+    s->teamShare.reset();
     s->backend.reset();
+    s->memberships.reset();
+    s->deviceIds.reset();
     s->auth.reset();
     s->secureStore.reset();
     s->tileServer.reset();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/desktop_updater.h"
 #include "app/main.h"
 #include "app/reporting_application.h"
 #include "app/ui/map/chart_web_engine.h"
@@ -53,12 +54,15 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Quillfin Helmdeck"));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    // A second launch on the same data folder hands its files to the running one and ends.
+    // A second launch on the same data folder hands its files to the running one and ends. An
+    // updater hook run is not a launch: it does its work and ends without a window.
     qf::SingleInstanceGuard guard(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    if (guard.sendToRunningInstance(qf::SingleInstanceGuard::gpxPathsOf(QCoreApplication::arguments())))
-        return 0;
-    if (!guard.listen())
-        qWarning().noquote() << "Could not claim the single-instance socket" << guard.serverName();
+    if (!qf::app::isUpdaterHookMode(QCoreApplication::arguments())) {
+        if (guard.sendToRunningInstance(qf::SingleInstanceGuard::gpxPathsOf(QCoreApplication::arguments())))
+            return 0;
+        if (!guard.listen())
+            qWarning().noquote() << "Could not claim the single-instance socket" << guard.serverName();
+    }
 
     quitOnTerminationSignals(&app);
 

@@ -7,6 +7,12 @@
 #include "core/data/services/sharing/desktop_gpx_intake.h"
 #include "core/data/services/tiles/tile_proxy_service.h"
 #include "core/l10n/localization_scope.h"
+#include "core/ui/account/account_settings_section.h"
+#include "core/ui/account/account_view_model.h"
+#include "core/ui/settings/instruments_settings_section.h"
+#include "core/ui/settings/settings_screen.h"
+#include "core/ui/widgets/kit_texts.h"
+#include "core/ui/widgets/wide_split_view.h"
 #include "core/ui/navigation/main_navigation_screen.h"
 
 #include <QCoreApplication>
@@ -45,7 +51,40 @@ QuillfinApp::QuillfinApp(QuillfinAppDeps deps, QWidget *parent) : QWidget(parent
         m_deps.clock,
         m_deps.sharing,
     }};
-    params.makeAppInfoPage = [](QWidget *parent) -> QWidget * { return new desktop::AppInfoScreen(parent); };
+    params.makeAppInfoPage = [](MainNavigationState &, QWidget *parent) -> QWidget * {
+        return new desktop::AppInfoScreen(parent);
+    };
+    params.makeSettingsPage = [this](MainNavigationState &state, QWidget *parent) -> QWidget * {
+        SettingsScreen::Services services{*m_settings,           state.annotationViewModel(), state.routeViewModel(),
+                                          state.breadcrumbService(), state.locationService(),    &state.mapViewModel()};
+        SettingsScreen::Params p;
+        Clock *clock = &m_deps.clock;
+        InstrumentsViewModel *instruments = &state.instrumentsViewModel();
+        p.instrumentsSection = [instruments, clock](bool showHeader, QWidget *parent) -> QWidget * {
+            return new InstrumentsSettingsSection(*instruments, *clock, showHeader, parent);
+        };
+        if (AccountViewModel *account = m_deps.account) {
+            p.teamAccount = [account]() -> std::optional<SharedTeamAccount> {
+                AccountViewModel *shared = sharedTeamAccount(account);
+                if (!shared)
+                    return std::nullopt;
+                const std::optional<Membership> team = shared->activeTeam();
+                return SharedTeamAccount{shared->teamOwnerEmail(), team ? std::optional(team->role) : std::nullopt};
+            };
+            p.accountSubtitle = [account]() -> std::optional<QString> {
+                if (account->stage() != AccountStage::signedIn)
+                    return std::nullopt;
+                return account->teamOwnerEmail();
+            };
+            p.accountSection = [account](bool showHeader, QWidget *parent) -> QWidget * {
+                return new AccountSettingsSection(*account, kitTexts(parent), showHeader, parent);
+            };
+        }
+        auto *screen = new SettingsScreen(services, std::move(p), parent);
+        if (AccountViewModel *account = m_deps.account)
+            connect(account, &AccountViewModel::changed, screen, &SettingsScreen::refreshAccountSubtitle);
+        return screen;
+    };
     params.makeSpeciesPreview = [this](FishId id, const QString &name, FishGuideScreen::ShowOnMap show,
                                        QWidget *parent) -> QWidget * {
         if (!m_home)

@@ -14,6 +14,7 @@ class QTranslator;
 
 namespace qf {
 
+class AccountViewModel;
 class AppLifecycle;
 class Clock;
 class KeyValueStore;
@@ -40,6 +41,8 @@ struct QuillfinAppDeps {
     QStringList arguments = {};  // the program's, program name first
     // The user's preferred locales, most preferred first; empty: the system's.
     std::function<QStringList()> preferredLocales = {};
+    // The cloud account the settings show; none: the account section shows its title.
+    AccountViewModel *account = nullptr;
 };
 
 // The application root: one SettingsViewModel for every screen, the theme, the catalogue of

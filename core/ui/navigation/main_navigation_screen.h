@@ -21,10 +21,11 @@ class NavigationDrawer;
 // What the main screen is built from besides the chart-level parts.
 struct MainNavigationScreenParams {
     MainNavigationDeps deps;
-    // Page makers of the app info and settings tabs; empty, or a maker that gives null: the
-    // tab shows its title.
-    std::function<QWidget *(QWidget *parent)> makeAppInfoPage = {};
-    std::function<QWidget *(QWidget *parent)> makeSettingsPage = {};
+    // Page makers of the app info and settings tabs, given the chart-level state whose objects
+    // the pages may read; empty, or a maker that gives null: the tab shows its title.
+    using PageMaker = std::function<QWidget *(MainNavigationState &state, QWidget *parent)>;
+    PageMaker makeAppInfoPage = {};
+    PageMaker makeSettingsPage = {};
     // The fish guide's species previews; empty: none.
     FishGuideScreen::PreviewFactory makeSpeciesPreview = {};
     // Fills the chart screen's slots each time it is built (sheets, bars).

@@ -19,7 +19,8 @@
 #include "core/ui/map/particle_camera_state.h"
 #include "core/ui/map/reticle_view_model.h"
 #include "core/ui/map/route_view_model.h"
-#include "core/ui/navigation/ais_vessel_feed.h"
+#include "core/ui/map/ais_view_model.h"
+#include "core/ui/map/point_details_view_model.h"
 #include "core/ui/navigation/vessel_map_builder.h"
 #include "core/utils/app_lifecycle.h"
 #include "core/utils/clock.h"
@@ -40,6 +41,24 @@ VesselFeed::~VesselFeed() = default;
 namespace {
 
 QCoro::Task<void> nothing() { co_return; }
+
+// The AIS view model as the chart's vessel feed; the view model stays the state's.
+class AisViewModelFeed final : public VesselFeed {
+public:
+    explicit AisViewModelFeed(AisViewModel &ais) : m_ais(ais) {}
+    QList<VesselData> vesselList() const override { return m_ais.vesselList(); }
+    std::optional<std::int64_t> selectedMmsi() const override { return m_ais.selectedMmsi(); }
+    void selectVessel(std::int64_t mmsi) override { m_ais.selectVessel(mmsi); }
+    void clearSelection() override { m_ais.clearSelection(); }
+    Subscription listen(std::function<void()> onChange) override
+    {
+        const auto c = QObject::connect(&m_ais, &AisViewModel::changed, &m_ais, std::move(onChange));
+        return Subscription([c] { QObject::disconnect(c); });
+    }
+
+private:
+    AisViewModel &m_ais;
+};
 
 }  // namespace
 
@@ -69,10 +88,16 @@ MainNavigationState::MainNavigationState(MainNavigationDeps deps, QObject *paren
     m_disclaimerViewModel = std::make_unique<DisclaimerViewModel>(m_deps.storeReady);
     m_disclaimerViewModel->feedVisibility(m_disclaimerVisible);
     m_hudViewModel = std::make_unique<HeadsUpDisplayViewModel>(*m_annotationViewModel, *m_locationService, m_deps.clock);
+    m_pointDetailsViewModel = std::make_unique<PointDetailsViewModel>();
+    OwnLocationService *location = m_locationService.get();
+    m_pointDetailsViewModel->getPositionStream = [location] { return location->getPositionStream(); };
+    m_pointDetailsViewModel->getCurrentPosition = [location] { return location->getCurrentPosition(); };
+    m_pointDetailsViewModel->settingsViewModel = &m_deps.settings;
     auto pointName = [this](int n) { return defaultPointName(n); };
     m_routeViewModel =
         std::make_unique<RouteViewModel>(*m_annotationViewModel, pointName, m_deps.settings, m_deps.store, m_deps.clock);
-    m_vessels = std::make_unique<AisVesselFeed>(m_instrumentsViewModel->aisService(), m_deps.clock);
+    m_aisViewModel = std::make_unique<AisViewModel>(m_instrumentsViewModel->aisService(), m_deps.clock);
+    m_vessels = std::make_unique<AisViewModelFeed>(*m_aisViewModel);
     m_mapViewModel = std::make_unique<MapViewModel>(MapViewModelArgs{
         *m_annotationViewModel,
         m_disclaimerVisible,
@@ -120,6 +145,8 @@ MainNavigationState::~MainNavigationState()
     m_locationService->dispose();
     m_hudViewModel->dispose();
     m_vessels.reset();
+    m_aisViewModel->dispose();
+    m_aisViewModel.reset();
     m_instrumentsViewModel.reset();
     // The rest goes in reverse order of creation with the members; the map view model first,
     // so nothing it calls back into is gone before it.

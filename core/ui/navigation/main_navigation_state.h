@@ -20,6 +20,7 @@
 
 namespace qf {
 
+class AisViewModel;
 class AnnotationViewModel;
 class AppLifecycle;
 class AppLocalizations;
@@ -32,6 +33,7 @@ class KeyValueStore;
 class LocationPlatform;
 class MapViewModel;
 class OwnLocationService;
+class PointDetailsViewModel;
 class ReticleViewModel;
 class RouteViewModel;
 class SettingsViewModel;
@@ -107,6 +109,8 @@ public:
     ReticleViewModel &reticleViewModel() const { return *m_reticleViewModel; }
     DisclaimerViewModel &disclaimerViewModel() const { return *m_disclaimerViewModel; }
     HeadsUpDisplayViewModel &hudViewModel() const { return *m_hudViewModel; }
+    PointDetailsViewModel &pointDetailsViewModel() const { return *m_pointDetailsViewModel; }
+    AisViewModel &aisViewModel() const { return *m_aisViewModel; }
     RouteViewModel &routeViewModel() const { return *m_routeViewModel; }
     MapViewModel &mapViewModel() const { return *m_mapViewModel; }
     SettingsViewModel &settings() const { return m_deps.settings; }
@@ -179,7 +183,9 @@ private:
     ValueNotifier<bool> m_disclaimerVisible{false};
     std::unique_ptr<DisclaimerViewModel> m_disclaimerViewModel;
     std::unique_ptr<HeadsUpDisplayViewModel> m_hudViewModel;
+    std::unique_ptr<PointDetailsViewModel> m_pointDetailsViewModel;
     std::unique_ptr<RouteViewModel> m_routeViewModel;
+    std::unique_ptr<AisViewModel> m_aisViewModel;
     std::unique_ptr<VesselFeed> m_vessels;
     std::unique_ptr<MapViewModel> m_mapViewModel;
 

@@ -74,14 +74,16 @@ TEST_F(QuillfinAppTest, PreferredLocalesPickCatalogueDirectionAndQtTranslations)
         auto root = make(&preferred);
         const AppLocalizations *texts = AppLocalizations::of(&root->home());
         ASSERT_TRUE(texts);
-        if (!c.chart.isEmpty())
+        if (!c.chart.isEmpty()) {
             EXPECT_EQ(texts->navChart(), c.chart);
+        }
         EXPECT_EQ(root->home().layoutDirection(), c.direction);
         EXPECT_EQ(root->qtTranslationFile().section(QLatin1Char('/'), -1), c.qtFile);
-        if (!c.cancel.isEmpty())
+        if (!c.cancel.isEmpty()) {
             EXPECT_EQ(cancelText(), c.cancel);
-        else
+        } else {
             EXPECT_NE(cancelText(), QStringLiteral("Cancel"));
+        }
     }
     EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));  // the last root took its catalogue away
 }

@@ -7,6 +7,11 @@
 #include "core/ui/info/fish_guide_screen.h"
 #include "core/ui/map/annotation_view_model.h"
 #include "core/ui/map/map_screen.h"
+#include "core/ui/map/ais_view_model.h"
+#include "core/ui/map/vessel_details_sheet.h"
+#include "core/ui/widgets/dismissible_bottom_sheet.h"
+#include "core/data/services/instruments/ais_service.h"
+#include "core/data/services/instruments/instruments_view_model.h"
 #include "core/ui/navigation/navigation_drawer.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_text.h"
@@ -55,18 +60,22 @@ protected:
         clock.advance(10'000);
         QCoreApplication::processEvents();
     }
-    void settle(int ms = 400)
+    void settle(int ms = 0)
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        QTest::qWait(ms);  // the tab fades and the drawer slide run on Qt's animation timer
+        if (ms > 0)
+            QTest::qWait(ms);
         clock.advance(1000);
         QCoreApplication::processEvents();
     }
+    // The drawer slide and the tab fades run on Qt's animation timer: wait for their end only.
     void tapEntry(int index)
     {
         SidebarNavItem *item = screen->drawer()->items().at(index);
         QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->drawer()->isVisible(); }, 2000));
+        QTest::qWait(MainNavigationScreen::kTabFadeMs + 20);
         settle();
     }
     void openDrawerFromPage()
@@ -75,6 +84,7 @@ protected:
         auto *menu = page->findChild<MenuButton *>();
         ASSERT_TRUE(menu);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->drawer()->panel()->x() == 0; }, 2000));
         settle();
     }
     void save(const QString &name)
@@ -206,14 +216,14 @@ TEST_F(MainNavigationScreenTest, VeilRisesForTheSpeciesHandOffAndFades)
     startDetached(screen->state().handleSpeciesShowOnMap({FishId::mahi, std::nullopt, std::nullopt}));
     EXPECT_EQ(screen->chartScreen()->isVisible(), false);
     clock.advance(170);
-    settle(250);
+    settle();
     EXPECT_EQ(screen->state().selectedIndex(), 0);
     EXPECT_TRUE(screen->chartScreen()->isVisible());
     for (int i = 0; i < 200 && screen->state().speciesTransitionActive(); ++i) {
         clock.advance(50);
         QCoreApplication::processEvents();
     }
-    settle(400);
+    settle(MainNavigationScreen::kVeilOutMs + 60);
     EXPECT_FALSE(screen->state().speciesTransitionActive());
     EXPECT_DOUBLE_EQ(screen->veilOpacity(), 0.0);
 }
@@ -252,6 +262,27 @@ TEST_F(MainNavigationScreenTest, DrawerAtBothScalesAndRightToLeft)
         QCoreApplication::processEvents();
         window.reset();
     }
+}
+
+}  // namespace
+}  // namespace qf::test
+
+namespace qf::test {
+namespace {
+
+TEST_F(MainNavigationScreenTest, SelectingAVesselOpensItsSheet)
+{
+    build();
+    AisService &ais = screen->state().instrumentsViewModel().aisService();
+    ais.handleLine(QStringLiteral("!AIVDM,1,1,,A,18u:8@@P1kQCo<1dWAh382Lt0000,0*39"));
+    settle();
+    settle();
+    ASSERT_FALSE(screen->state().aisViewModel().vesselList().isEmpty());
+    screen->state().aisViewModel().selectVessel(601000001);
+    settle(300);
+    auto *sheet = qobject_cast<VesselDetailsSheet *>(screen->chartScreen()->element(MapScreen::Element::vesselDetailsSheet));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->shownMmsi(), std::optional<qint64>(601000001));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "core/ui/map/map_view_model.h"
 #include "core/ui/map/route_view_model.h"
 #include "core/ui/navigation/vessel_map_builder.h"
-#include "core/ui/navigation/ais_vessel_feed.h"
 #include "core/data/services/instruments/ais_service.h"
 #include "core/utils/app_lifecycle.h"
 #include "core/utils/key_value_store.h"
@@ -398,41 +397,6 @@ TEST_F(MainNavigationStateTest, BackgroundModeSwitchedOffWhenPermissionIsMissing
 }  // namespace
 }  // namespace qf::test
 
-namespace qf::test {
-namespace {
-
-TEST(AisVesselFeed, TableChangesReachTheChartOnceASecondAndSelectionAtOnce)
-{
-    FakeClock clock;
-    AisService service([] { return NmeaLinkStatus::connected; }, clock);
-    AisVesselFeed feed(service, clock);
-    int notified = 0;
-    Subscription sub = feed.listen([&] { ++notified; });
-    service.handleLine(QStringLiteral("!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C"));
-    QCoreApplication::processEvents();
-    service.handleLine(QStringLiteral("!AIVDM,1,1,,A,15RTgt0PAso;90TKcjM8h6g208CQ,0*4A"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(notified, 0);
-    clock.advance(999);
-    EXPECT_EQ(notified, 0);
-    clock.advance(1);
-    EXPECT_EQ(notified, 1);
-    ASSERT_EQ(feed.vesselList().size(), 2);
-
-    const qint64 mmsi = feed.vesselList().at(0).mmsi;
-    feed.selectVessel(mmsi);
-    EXPECT_EQ(notified, 2);
-    EXPECT_EQ(feed.selectedMmsi(), std::optional<std::int64_t>(mmsi));
-    // The link goes down: the table empties, and with it the selection.
-    service.handleLinkStatus(NmeaLinkStatus::disconnected);
-    QCoreApplication::processEvents();
-    clock.advance(1000);
-    EXPECT_TRUE(feed.vesselList().isEmpty());
-    EXPECT_EQ(feed.selectedMmsi(), std::nullopt);
-}
-
-}  // namespace
-}  // namespace qf::test
 
 namespace qf::test {
 namespace {
