@@ -2,7 +2,7 @@
 // The settings' marked-points section with 5,000 points in a store on disk: prints the main-thread
 // time of exporting them all as one GPX file and of clearing them all.
 #include "core/data/services/sharing/share_service.h"
-#include "core/ui/map/annotation_view_model.h"
+#include "core/ui/map/view_models/annotation_view_model.h"
 #include "core/ui/settings/marked_points_settings_section.h"
 #include "core/utils/sqlite_key_value_store.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/app_export.h"
 #include "core/ui/info/species_productivity_preview.h"
-#include "core/ui/map/map_basemap_config.h"
+#include "core/ui/map/surface/map_basemap_config.h"
 
 #include <QPointer>
 #include <QWebEngineView>

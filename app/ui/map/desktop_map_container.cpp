@@ -7,7 +7,7 @@
 #include "app/ui/map/desktop_map_html.h"
 #include "app/ui/map/loopback_request_interceptor.h"
 #include "core/data/services/app/settings_view_model.h"
-#include "core/ui/map/map_view_model.h"
+#include "core/ui/map/view_models/map_view_model.h"
 #include "core/utils/build_settings.h"
 #include "core/utils/clock.h"
 #include "core/utils/number_text.h"

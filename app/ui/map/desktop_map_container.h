@@ -2,10 +2,10 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "core/ui/map/map_basemap_config.h"
+#include "core/ui/map/surface/map_basemap_config.h"
 #include "core/ui/map/map_container.h"
 #include "app/ui/map/chart_page_message.h"
-#include "core/ui/map/map_surface.h"
+#include "core/ui/map/surface/map_surface.h"
 
 #include <QPointer>
 #include <QVariant>

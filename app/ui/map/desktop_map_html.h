@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "core/ui/map/map_basemap_config.h"
+#include "core/ui/map/surface/map_basemap_config.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 #include "core/data/services/sharing/backend_api_client.h"
 #include "core/data/services/sharing/device_id_service.h"
 #include "core/data/services/sharing/membership_service.h"
-#include "core/ui/map/annotation_view_model.h"
-#include "core/ui/map/route_view_model.h"
+#include "core/ui/map/view_models/annotation_view_model.h"
+#include "core/ui/map/view_models/route_view_model.h"
 #include "core/utils/clock.h"
 #include "core/utils/key_value_store.h"
 

@@ -5,7 +5,7 @@
 #include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/app/telemetry_service.h"
 #include "core/l10n/app_localizations.h"
-#include "core/ui/map/annotation_view_model.h"
+#include "core/ui/map/view_models/annotation_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/expandable_info_card.h"
 #include "core/ui/widgets/glass_header.h"

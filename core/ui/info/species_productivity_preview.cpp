@@ -3,8 +3,8 @@
 
 #include "core/data/services/location/own_location_service.h"
 #include "core/data/services/tiles/raster_layer_catalogue.h"
-#include "core/ui/map/map_style_helper.h"
-#include "core/ui/map/map_view_model.h"
+#include "core/ui/map/surface/map_style_helper.h"
+#include "core/ui/map/view_models/map_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/kit_texts.h"

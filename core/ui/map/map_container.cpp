@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/map_container.h"
 
-#include "core/ui/map/map_view_model.h"
+#include "core/ui/map/view_models/map_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 
 

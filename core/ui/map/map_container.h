@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/ui/map/native_map_controller.h"
+#include "core/ui/map/surface/native_map_controller.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/ui/map/attribution_overlay.h"
+#include "core/ui/map/controls/attribution_overlay.h"
 #include "core/utils/value_notifier.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/data/models/vessel_data.h"
-#include "core/ui/map/map_view_model.h"
+#include "core/ui/map/view_models/map_view_model.h"
 #include "core/utils/ordered_json.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 
 #include "core/data/services/sharing/gpx_exporter.h"
 #include "core/l10n/app_localizations.h"
-#include "core/ui/map/annotation_view_model.h"
+#include "core/ui/map/view_models/annotation_view_model.h"
 
 namespace qf {
 

@@ -3,8 +3,8 @@
 
 #include "core/data/services/sharing/gpx_exporter.h"
 #include "core/l10n/app_localizations.h"
-#include "core/ui/map/annotation_view_model.h"
-#include "core/ui/map/route_view_model.h"
+#include "core/ui/map/view_models/annotation_view_model.h"
+#include "core/ui/map/view_models/route_view_model.h"
 
 namespace qf {
 

@@ -3,7 +3,7 @@
 // layer change makes, in the real web view with the real map library, all from loopback.
 #include "app/ui/map/desktop_map_container.h"
 
-#include "core/ui/map/particle_camera_state.h"
+#include "core/ui/map/surface/particle_camera_state.h"
 #include "core/utils/query_decode.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
 #include "tests/support/fake_http_server.h"

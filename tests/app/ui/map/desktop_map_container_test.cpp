@@ -6,7 +6,7 @@
 // that can share one page run in one test. Waits are on the page's own state and frames.
 #include "app/ui/map/desktop_map_container.h"
 
-#include "core/ui/map/particle_camera_state.h"
+#include "core/ui/map/surface/particle_camera_state.h"
 #include "core/utils/query_decode.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
 #include "tests/support/fake_http_server.h"

@@ -5,7 +5,7 @@
 #include "core/data/services/app/settings_view_model.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
-#include "core/ui/map/annotation_view_model.h"
+#include "core/ui/map/view_models/annotation_view_model.h"
 #include "core/ui/widgets/expandable_info_card.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/sidebar_nav_item.h"

@@ -5,7 +5,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/ui/info/app_info_screen.h"
 #include "core/ui/info/fish_guide_screen.h"
-#include "core/ui/map/annotation_view_model.h"
+#include "core/ui/map/view_models/annotation_view_model.h"
 #include "core/ui/widgets/expandable_info_card.h"
 #include "core/utils/key_value_store.h"
 #include "tests/core/ui/info/info_page_host.h"

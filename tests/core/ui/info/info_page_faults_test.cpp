@@ -5,7 +5,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/ui/info/app_info_screen.h"
 #include "core/ui/info/fish_guide_screen.h"
-#include "core/ui/map/annotation_view_model.h"
+#include "core/ui/map/view_models/annotation_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/faq_card.h"
 #include "core/ui/widgets/glass_header.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/l10n/localization_scope.h"
-#include "core/ui/map/disclaimer_view_model.h"
+#include "core/ui/map/view_models/disclaimer_view_model.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_screen.h"
 #include "core/ui/widgets/app_scale.h"

@@ -1,5 +1,5 @@
 qf_add_test(core_date_picker_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/date_picker_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pickers/date_picker_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/async_gate.h
   ${CMAKE_CURRENT_LIST_DIR}/recording_map_surface.cpp ${CMAKE_CURRENT_LIST_DIR}/recording_map_surface.h
   ${CMAKE_CURRENT_LIST_DIR}/map_view_model_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/map_view_model_fixture.h)

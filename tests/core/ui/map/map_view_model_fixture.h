@@ -2,11 +2,11 @@
 #pragma once
 
 #include "core/data/services/app/settings_view_model.h"
-#include "core/ui/map/annotation_view_model.h"
-#include "core/ui/map/map_view_model.h"
-#include "core/ui/map/range_mask_view_model.h"
-#include "core/ui/map/reticle_view_model.h"
-#include "core/ui/map/route_view_model.h"
+#include "core/ui/map/view_models/annotation_view_model.h"
+#include "core/ui/map/view_models/map_view_model.h"
+#include "core/ui/map/view_models/range_mask_view_model.h"
+#include "core/ui/map/view_models/reticle_view_model.h"
+#include "core/ui/map/view_models/route_view_model.h"
 #include "core/utils/app_lifecycle.h"
 #include "core/utils/key_value_store.h"
 #include "tests/core/ui/map/recording_map_surface.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/data/services/location/own_location_service.h"
-#include "core/ui/map/heads_up_display_view_model.h"
+#include "core/ui/map/view_models/heads_up_display_view_model.h"
 #include "tests/core/data/services/location/fake_location_platform.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
 

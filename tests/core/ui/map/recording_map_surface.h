@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/ui/map/map_surface.h"
+#include "core/ui/map/surface/map_surface.h"
 #include "tests/core/ui/map/async_gate.h"
 
 #include <QHash>

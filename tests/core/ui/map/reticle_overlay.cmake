@@ -1,5 +1,5 @@
 qf_add_test(core_reticle_overlay_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/reticle_formatters_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/reticle_overlay_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/view_models/reticle_formatters_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/reticle_overlay_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/async_gate.h
   ${CMAKE_CURRENT_LIST_DIR}/recording_map_surface.cpp ${CMAKE_CURRENT_LIST_DIR}/recording_map_surface.h)

@@ -3,7 +3,7 @@
 
 #include "core/data/services/location/position_fix.h"
 #include "core/data/services/sharing/gpx_exporter.h"
-#include "core/ui/map/map_style_helper.h"
+#include "core/ui/map/surface/map_style_helper.h"
 #include "core/utils/key_value_store.h"
 #include "core/utils/sqlite_key_value_store.h"
 #include "tests/support/fake_clock.h"

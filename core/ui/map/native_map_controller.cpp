@@ -1,8 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ui/map/native_map_controller.h"
-
-namespace qf {
-
-NativeMapController::~NativeMapController() = default;
-
-}  // namespace qf

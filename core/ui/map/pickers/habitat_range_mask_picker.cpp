@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/map/pickers/habitat_range_mask_picker.h"
+
+#include "core/data/services/app/settings_view_model.h"
+#include "core/ui/map/view_models/map_view_model.h"
+#include "core/ui/map/pickers/range_mask_picker.h"
+#include "core/ui/map/view_models/range_mask_view_model.h"
+#include "core/ui/map/pickers/range_maths.h"
+#include "core/ui/map/pickers/range_sliders.h"
+#include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/kit_icons.h"
+#include "core/ui/widgets/kit_texts.h"
+#include "core/ui/widgets/picker_kit.h"
+#include "core/utils/rounding.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qf {
+
+namespace {
+
+constexpr double kRightMargin = 10;
+
+int px(double v) { return int(std::lround(v)); }
+
+QString temperatureLabel(double celsius, TempUnit unit)
+{
+    const bool c = unit == TempUnit::celsius;
+    return formatFixed(c ? celsius : celsius * 9 / 5 + 32, 0) + (c ? QStringLiteral("°C") : QStringLiteral("°F"));
+}
+
+QString chlorophyllLabel(double v) { return formatFixed(v, v >= 1 ? 1 : 2); }
+
+QString depthLabel(double meters, DepthUnit unit)
+{
+    double shown = meters;
+    QString label = QStringLiteral("m");
+    if (unit == DepthUnit::feet) {
+        shown = meters * 3.28084;
+        label = QStringLiteral("ft");
+    } else if (unit == DepthUnit::fathoms) {
+        shown = meters * 0.546807;
+        label = QStringLiteral("ftm");
+    }
+    return QLatin1Char('>') + formatFixed(shown, 0) + QLatin1Char(' ') + label;
+}
+
+QString shareLabel(double shown) { return formatFixed(shown * 100, 0) + QLatin1Char('%'); }
+
+double position(bool log, double value, double lower, double upper)
+{
+    return std::clamp(linearToNormalized(log, value, lower, upper), 0.0, 1.0);
+}
+
+RangeValues bead(double t) { return {t, t}; }
+
+QIcon refreshIcon()
+{
+    static const QIcon icon = kiticons::drawn([](QPainter &p) {
+        QPen pen(Qt::black, 2.2);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 300 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        QPainterPath head;
+        head.moveTo(13, 2.5);
+        head.lineTo(19, 6.2);
+        head.lineTo(13, 9.5);
+        head.closeSubpath();
+        p.drawPath(head);
+    });
+    return icon;
+}
+
+class HabitatPanel final : public QWidget {
+public:
+    explicit HabitatPanel(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("habitatPanel"));
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pickerkit::darkFill());
+        const double r = AppScale::of(this, 8);
+        p.drawRoundedRect(QRectF(rect()), r, r);
+    }
+};
+
+}  // namespace
+
+HabitatRangeMaskPicker::HabitatRangeMaskPicker(MapViewModel &viewModel, SettingsViewModel &settings, QWidget *stack)
+    : QWidget(stack), m_vm(viewModel), m_settings(settings)
+{
+    setObjectName(QStringLiteral("HabitatRangeMaskPicker"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_panel = new HabitatPanel(nullptr);
+    m_sst = new QuadBandSlider({}, m_panel);
+    m_sst->setObjectName(QStringLiteral("habitatSst"));
+    m_chl = new QuadBandSlider({}, m_panel);
+    m_chl->setObjectName(QStringLiteral("habitatChl"));
+    m_depth = new DualBeadSlider({}, m_panel);
+    m_depth->setObjectName(QStringLiteral("habitatDepth"));
+    m_fronts = new DualBeadSlider({}, m_panel);
+    m_fronts->setObjectName(QStringLiteral("habitatFronts"));
+    m_struct = new DualBeadSlider({}, m_panel);
+    m_struct->setObjectName(QStringLiteral("habitatStruct"));
+
+    m_closePart = new QWidget(nullptr);
+    m_closePart->setObjectName(QStringLiteral("habitatClosePart"));
+    m_reset = new PickerIconButton({refreshIcon(), std::nullopt, [this] { reset(); }}, m_closePart);
+    m_reset->setObjectName(QStringLiteral("habitatResetButton"));
+    m_close = new PickerCloseButton([vm = &m_vm] { vm->closeRangeMaskPicker(); }, m_closePart);
+    m_shell = new RangeMaskPickerShell({}, m_panel, m_closePart, this);
+    m_shell->show();
+
+    if (stack) {
+        stack->installEventFilter(this);
+        setGeometry(stack->rect());
+    }
+    connect(&m_vm, &MapViewModel::changed, this, &HabitatRangeMaskPicker::rebuild);
+    connect(&m_settings, &SettingsViewModel::changed, this, &HabitatRangeMaskPicker::rebuild);
+    followKitTexts(this, [this](const AppLocalizations &) { rebuild(); });
+    rebuild();
+}
+
+HabitatRangeMaskPicker::~HabitatRangeMaskPicker()
+{
+    // A drag the sliders cancel on their way out must not reach the view model.
+    m_destroying = true;
+    delete m_shell;
+}
+
+bool HabitatRangeMaskPicker::isModified() const
+{
+    const auto preset = m_vm.rangeMaskViewModel().defaultHabitat();
+    return m_shown && preset && !m_shown->nearlyEquals(*preset);
+}
+
+void HabitatRangeMaskPicker::rebuild()
+{
+    if (m_destroying)
+        return;
+    const RangeMaskViewModel &rm = m_vm.rangeMaskViewModel();
+    const std::optional<HabitatEnvelope> preset = rm.defaultHabitat();
+    if (!preset)
+        return;
+    const HabitatEnvelope effective = rm.effectiveHabitat();
+    const std::optional<QString> species = m_vm.selectedInstrument();
+    // A stored window that arrives after the first draw (the restore at start) or changes by
+    // itself is taken too; during a drag the form keeps its own.
+    if (species != m_shownSpecies || !m_shown || (!m_dragging && m_takenEffective != effective)) {
+        m_shownSpecies = species;
+        m_shown = effective;
+        m_takenEffective = effective;
+    }
+    const HabitatEnvelope &h = *m_shown;
+    const AppLocalizations &l = kitTexts(this);
+    const TempUnit temp = m_settings.tempUnit();
+
+    auto sstEdit = [this](RangeValues o, RangeValues i, bool ended) {
+        auto v = [](double t) { return normalizedToLinear(false, t, kSstMin, kSstMax); };
+        HabitatEdit e;
+        e.sstTypicalMinC = v(o.start);
+        e.sstIdealMinC = v(i.start);
+        e.sstIdealMaxC = v(i.end);
+        e.sstTypicalMaxC = v(o.end);
+        edit(e, ended);
+    };
+    auto chlEdit = [this](RangeValues o, RangeValues i, bool ended) {
+        auto v = [](double t) { return normalizedToLinear(true, t, kChlMin, kChlMax); };
+        HabitatEdit e;
+        e.chlTypicalMinMgPerM3 = v(o.start);
+        e.chlIdealMinMgPerM3 = v(i.start);
+        e.chlIdealMaxMgPerM3 = v(i.end);
+        e.chlTypicalMaxMgPerM3 = v(o.end);
+        edit(e, ended);
+    };
+    m_labels[0] = {temperatureLabel(h.sstTypicalMinC, temp), temperatureLabel(h.sstIdealMinC, temp),
+                   temperatureLabel(h.sstIdealMaxC, temp), temperatureLabel(h.sstTypicalMaxC, temp)};
+    m_sst->setParams({
+        .title = QStringLiteral("SST"),
+        .outer = linearRangeToValues(kSstMin, kSstMax, false, h.sstTypicalMinC, h.sstTypicalMaxC),
+        .inner = linearRangeToValues(kSstMin, kSstMax, false, h.sstIdealMinC, h.sstIdealMaxC),
+        .outerPreset = linearRangeToValues(kSstMin, kSstMax, false, preset->sstTypicalMinC, preset->sstTypicalMaxC),
+        .innerPreset = linearRangeToValues(kSstMin, kSstMax, false, preset->sstIdealMinC, preset->sstIdealMaxC),
+        .labels = m_labels[0],
+        .onChanged = [sstEdit](RangeValues o, RangeValues i) { sstEdit(o, i, false); },
+        .onChangeEnd = [sstEdit](RangeValues o, RangeValues i) { sstEdit(o, i, true); },
+    });
+    m_labels[1] = {chlorophyllLabel(h.chlTypicalMinMgPerM3), chlorophyllLabel(h.chlIdealMinMgPerM3),
+                   chlorophyllLabel(h.chlIdealMaxMgPerM3), chlorophyllLabel(h.chlTypicalMaxMgPerM3)};
+    m_chl->setParams({
+        .title = QStringLiteral("Chl"),
+        .outer = linearRangeToValues(kChlMin, kChlMax, true, h.chlTypicalMinMgPerM3, h.chlTypicalMaxMgPerM3),
+        .inner = linearRangeToValues(kChlMin, kChlMax, true, h.chlIdealMinMgPerM3, h.chlIdealMaxMgPerM3),
+        .outerPreset =
+            linearRangeToValues(kChlMin, kChlMax, true, preset->chlTypicalMinMgPerM3, preset->chlTypicalMaxMgPerM3),
+        .innerPreset =
+            linearRangeToValues(kChlMin, kChlMax, true, preset->chlIdealMinMgPerM3, preset->chlIdealMaxMgPerM3),
+        .labels = m_labels[1],
+        .onChanged = [chlEdit](RangeValues o, RangeValues i) { chlEdit(o, i, false); },
+        .onChangeEnd = [chlEdit](RangeValues o, RangeValues i) { chlEdit(o, i, true); },
+    });
+    auto setBead = [this](int row, DualBeadSlider *s, const QString &title, bool fill, double t, double presetT,
+                          const QString &label, std::function<HabitatEdit(double)> change) {
+        m_labels[std::size_t(row)] = {label};
+        s->setParams({
+            .title = title,
+            .values = bead(t),
+            .preset = bead(presetT),
+            .labels = {label},
+            .fill = fill,
+            .onChanged = [this, change](RangeValues v) { edit(change(v.start), false); },
+            .onChangeEnd = [this, change](RangeValues v) { edit(change(v.start), true); },
+        });
+    };
+    setBead(2, m_depth, l.settingsDepth(), true, position(true, h.bottomDepthMinM, kDepthMin, kDepthMax),
+            position(true, preset->bottomDepthMinM, kDepthMin, kDepthMax),
+            depthLabel(h.bottomDepthMinM, m_settings.depthUnit()), [](double t) {
+                HabitatEdit e;
+                e.bottomDepthMinM = normalizedToLinear(true, t, kDepthMin, kDepthMax);
+                return e;
+            });
+    // Fronts and structure show how strong a signal must be: 1 - the stored floor.
+    setBead(3, m_fronts, l.habitatFronts(), false, position(false, 1 - h.aggregationFloor, 0, 1),
+            position(false, 1 - preset->aggregationFloor, 0, 1), shareLabel(1 - h.aggregationFloor),
+            [](double t) {
+                HabitatEdit e;
+                e.aggregationFloor = 1 - t;
+                return e;
+            });
+    setBead(4, m_struct, l.habitatStruct(), false, position(false, 1 - h.structureFloor, 0, 1),
+            position(false, 1 - preset->structureFloor, 0, 1), shareLabel(1 - h.structureFloor),
+            [](double t) {
+                HabitatEdit e;
+                e.structureFloor = 1 - t;
+                return e;
+            });
+    layoutParts();
+}
+
+void HabitatRangeMaskPicker::layoutParts()
+{
+    const ScaleContext ctx = ScaleContext::from(this);
+    const RangeMaskPickerMetrics m = RangeMaskPickerMetrics::of(ctx, kMaxPanelWidth);
+    const double rowHeight = AppScale::of(ctx, 56);
+    const double height = 5 * rowHeight + AppScale::of(ctx, 20);
+    const double margin = AppScale::of(ctx, 10);
+    m_panel->resize(px(m.panelWidth), px(height));
+    const QList<QWidget *> rows{m_sst, m_chl, m_depth, m_fronts, m_struct};
+    const double share = (height - 2 * margin) / rows.size();
+    for (int i = 0; i < rows.size(); ++i) {
+        const int h = rows[i]->sizeHint().height();
+        const double top = margin + i * share + (share - h) / 2;
+        rows[i]->setGeometry(px(margin), px(top), std::max(0, px(m.panelWidth - 2 * margin)), h);
+    }
+    const int closeHeight = px(height);
+    m_closePart->resize(px(m.gap + m.closeButtonWidth + kRightMargin), closeHeight);
+    const QSize reset = m_reset->boxSize();
+    m_reset->setBoxGeometry(QRect(px(m.gap), 0, reset.width(), reset.height()));
+    m_reset->setVisible(isModified());
+    const QSize close = m_close->boxSize();
+    m_close->setBoxGeometry(QRect(px(m.gap), closeHeight - close.height(), close.width(), close.height()));
+    m_shell->setParams({m_vm.isRangeMaskPickerOpen(), isModified(), [vm = &m_vm] { vm->toggleRangeMaskPicker(); },
+                        m.triggerBottom, m.shellWidth, height});
+}
+
+void HabitatRangeMaskPicker::edit(const HabitatEdit &change, bool ended)
+{
+    if (!m_shown || m_destroying)
+        return;
+    // Only the dragged row's fields change, so the other rows keep their edits.
+    m_shown = m_shown->copyWith(change);
+    m_dragging = !ended;
+    if (ended) {
+        const HabitatEnvelope chosen = *m_shown;
+        m_vm.setProductivityHabitat(chosen);
+    }
+    rebuild();
+}
+
+void HabitatRangeMaskPicker::reset()
+{
+    const auto preset = m_vm.rangeMaskViewModel().defaultHabitat();
+    if (!preset)
+        return;
+    m_shown = *preset;
+    m_vm.resetProductivityHabitat();
+    rebuild();
+}
+
+QStringList HabitatRangeMaskPicker::rowLabels(int row) const
+{
+    return row >= 0 && row < int(m_labels.size()) ? m_labels[std::size_t(row)] : QStringList();
+}
+
+bool HabitatRangeMaskPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        layoutParts();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qf
