@@ -457,24 +457,21 @@ void MainNavigationState::onFeatureTap(const QString &layerId, const QString &fe
 QCoro::Task<void> MainNavigationState::importGpxPath(QString path)
 {
     QPointer<MainNavigationState> self(this);
+    // Read and parsed off the main thread from the file's bytes, so a large file never holds the
+    // window and its declared encoding is honoured.
+    const GpxImporter::FileResult read = co_await GpxImporter::readFile(path);
+    if (!read.data) {
+        qDebug().noquote() << QStringLiteral("GPX import failed: ") + read.error;
+        co_return;
+    }
+    if (!self || read.data->isEmpty())
+        co_return;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QString(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString()).toStdString());
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8(file.readAll());
-        QString error;
-        const std::optional<GpxData> data = GpxImporter::parse(text, &error);
-        if (!data)
-            throw std::runtime_error(error.toStdString());
-        if (!self || data->isEmpty())
-            co_return;
         selectTab(0);
-        GpxImportApplier::apply(*m_annotationViewModel, *data, *m_mapViewModel, *m_routeViewModel);
+        GpxImportApplier::apply(*m_annotationViewModel, *read.data, *m_mapViewModel, *m_routeViewModel);
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("GPX import failed: ") + QString::fromUtf8(e.what());
     }
-    co_return;
 }
 
 // ---- Species hand-off --------------------------------------------------------------------
