@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 # An NMEA replay for a loopback instrument feed: own ship steaming east at 8 knots off Cape Town, three AIS vessels
-# Serve it with: socat TCP-LISTEN:10110,bind=127.0.0.1,reuseaddr,fork EXEC:"python3 tools/nmea-replay/nmea_replay.py"
 # moving near it and one that only ever sends its static report (type 5).
+# Serve it with: socat TCP-LISTEN:10110,bind=127.0.0.1,reuseaddr,fork EXEC:"python3 tools/nmea-replay/nmea_replay.py"
 import functools, sys, time
 def cs(body): return "%02X" % functools.reduce(lambda a, c: a ^ ord(c), body, 0)
 def nmea(body, lead="$"): return "%s%s*%s" % (lead, body, cs(body))
