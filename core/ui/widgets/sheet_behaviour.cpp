@@ -104,8 +104,13 @@ void SheetBehaviour::requestDismiss()
     m_hooks.animate({kMinExtent, 150, QEasingCurve::InCubic}, [this, wasOpen] {
         if (m_hooks.isShown && !m_hooks.isShown())
             return;
-        if (m_hooks.onDismiss)
-            m_hooks.onDismiss();
+        // The dismissal may remove the sheet and this behaviour with it.
+        const std::weak_ptr<int> life = m_life;
+        const auto onDismiss = m_hooks.onDismiss;
+        if (onDismiss)
+            onDismiss();
+        if (life.expired())
+            return;
         if (wasOpen && m_hooks.offerReview)
             m_hooks.offerReview(QStringLiteral("bottom_sheet_dismiss"));
     });

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qf {
@@ -80,6 +81,9 @@ public:
 private:
     void measure();
     void dismissByDrag();
+
+    // Gone with the behaviour: a dismissal can remove the sheet that owns it.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 
     Config m_config;
     Hooks m_hooks;

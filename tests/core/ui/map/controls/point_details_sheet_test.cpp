@@ -464,3 +464,22 @@ TEST(PointDetailsSheetHeader, AnOpenSheetFollowsAHeaderThatGrowsAfterItWasMeasur
 
 }  // namespace
 }  // namespace qf::test
+
+namespace qf::test {
+namespace {
+
+// The dismissal that ends the sheet's own slide clears the selection, which removes the sheet:
+// the slide's end must not touch the sheet after that.
+TEST_F(PointDetailsSheetTest, AnAnimatedDismissalRemovesTheSheetSafely)
+{
+    makeScreen(QStringLiteral("en-US"), 1.0);
+    open(point(25.5, -70.5, QStringLiteral("Canyon")));
+    ASSERT_TRUE(sheet->sheet());
+    points.dismissSheetAnimated();
+    EXPECT_TRUE(waitUntil([&] { return !sheet->sheet(); }, 3000));
+    EXPECT_FALSE(points.selectedAnnotation());
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace qf::test
