@@ -22,6 +22,7 @@
 #include "core/utils/key_value_store.h"
 #include "tests/core/data/services/location/fake_location_platform.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/test_util.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -180,6 +181,8 @@ TEST_F(MainNavigationScreenTest, DroppedGpxFilesImportInOrderAndOthersAreIgnored
     QDropEvent drop(QPointF(500, 350), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(screen->tabPage(), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    // The file is read off the main thread.
+    EXPECT_TRUE(waitUntil([&] { return screen->state().annotationViewModel().annotations().size() == 1; }));
     settle();
     EXPECT_EQ(screen->state().annotationViewModel().annotations().size(), 1);
     EXPECT_EQ(screen->state().selectedIndex(), 0);
