@@ -45,6 +45,18 @@ TEST(MapControlsOverWebView, BandClicksReachTheControlNotThePage)
         QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, p);
         QTest::qWait(50);
     };
+    // The page takes input only once its render widget is up, which a loaded machine can delay
+    // past the first press: knock until it answers, then count afresh.
+    ASSERT_TRUE(qf::test::waitUntil(
+        [&] {
+            clickAt({300, 250});
+            const auto seen = qf::test::evaluateUntil(
+                *view->page(), QStringLiteral("window.presses"), [](const QVariant &v) { return v.toInt() > 0; }, 500);
+            return seen && seen->toInt() > 0;
+        },
+        20000));
+    ASSERT_TRUE(qf::test::evaluateUntil(*view->page(), QStringLiteral("window.presses = 0"),
+                                        [](const QVariant &v) { return v.toInt() == 0; }));
     struct Row {
         QPoint at;
         bool control;  // true: the control takes it; false: the page
