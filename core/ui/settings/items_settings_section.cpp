@@ -16,16 +16,6 @@
 
 namespace qf {
 
-namespace {
-
-QCoro::Task<void> askForReview(QString source, double probability)
-{
-    if (ReviewService *review = ReviewService::shared())
-        co_await review->maybeRequestReview(std::move(source), probability);
-}
-
-}  // namespace
-
 ItemsSettingsSection::ItemsSettingsSection(Params params, QWidget *parent)
     : QWidget(parent), m_params(std::move(params))
 {
@@ -125,7 +115,7 @@ QCoro::Task<void> ItemsSettingsSection::exportAll()
     const QString review = exportReviewSource();
     // Share failures are not this section's to show: they reach the process-wide error hooks.
     co_await ShareService::shareGpxDocument(fileName, document);
-    co_await askForReview(review, ReviewService::kDefaultProbability);
+    co_await ReviewService::maybeRequestSharedReview(review);
 }
 
 QCoro::Task<void> ItemsSettingsSection::deleteAll()
@@ -151,7 +141,7 @@ QCoro::Task<void> ItemsSettingsSection::deleteAll()
     if (!self)
         co_return;
     setJustDeleted(true);
-    startDetached(askForReview(review, 1.0));
+    startDetached(ReviewService::maybeRequestSharedReview(review, 1.0));
     m_justDeletedTimer.start();
 }
 

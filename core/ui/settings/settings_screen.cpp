@@ -41,12 +41,6 @@ namespace {
 
 int scaled(const QWidget *w, double v) { return int(std::lround(AppScale::of(ScaleContext::from(w), v))); }
 
-QCoro::Task<void> askForReview(QString source, double probability)
-{
-    if (ReviewService *review = ReviewService::shared())
-        co_await review->maybeRequestReview(std::move(source), probability);
-}
-
 QWidget *stackedColumn(QWidget *parent, const QList<QWidget *> &children)
 {
     auto *box = new QWidget(parent);
@@ -460,7 +454,7 @@ QCoro::Task<void> SettingsScreen::exportTrackToGpx()
 {
     const QString document = GpxExporter::generateTrackGpx(m_services.breadcrumbs.segments());
     co_await ShareService::shareGpxDocument(QStringLiteral("quillfin-track.gpx"), document);
-    co_await askForReview(QStringLiteral("export_track"), ReviewService::kDefaultProbability);
+    co_await ReviewService::maybeRequestSharedReview(QStringLiteral("export_track"));
 }
 
 QCoro::Task<void> SettingsScreen::confirmClearTrack()
@@ -494,7 +488,7 @@ QCoro::Task<void> SettingsScreen::confirmClearTrack()
     m_trackLengthMeters = 0;
     setTrackCleared(true);
     refreshTrackTexts();
-    startDetached(askForReview(QStringLiteral("clear_track"), 1.0));
+    startDetached(ReviewService::maybeRequestSharedReview(QStringLiteral("clear_track"), 1.0));
     m_trackClearedTimer.start();
 }
 

@@ -36,6 +36,12 @@ ReviewService::ReviewService(KeyValueStore &store, Clock &clock, std::unique_ptr
 
 ReviewService *ReviewService::shared() { return sharedSlot().get(); }
 
+QCoro::Task<void> ReviewService::maybeRequestSharedReview(QString source, double probability)
+{
+    if (ReviewService *review = shared())
+        co_await review->maybeRequestReview(std::move(source), probability);
+}
+
 void ReviewService::installShared(std::unique_ptr<ReviewService> service) { sharedSlot() = std::move(service); }
 
 QCoro::Task<void> ReviewService::recordSession()

@@ -39,6 +39,8 @@ public:
 
     // The shared instance, installed by the start-up; calls before that do nothing.
     static ReviewService *shared();
+    // maybeRequestReview on the shared instance; nothing while none is installed.
+    static QCoro::Task<void> maybeRequestSharedReview(QString source, double probability = kDefaultProbability);
     static void installShared(std::unique_ptr<ReviewService> service);
 
 private:
