@@ -8,8 +8,6 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QLinearGradient>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -258,26 +256,8 @@ void DismissibleBottomSheet::showEvent(QShowEvent *)
 
 void DismissibleBottomSheet::paintEvent(QPaintEvent *)
 {
-    const ScaleContext ctx = ScaleContext::from(this);
-    const double r = AppScale::of(ctx, 16);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0, kShadowBand, 0, 0);
-    QLinearGradient shade(0, 0, 0, kShadowBand);
-    shade.setColorAt(0, QColor(0, 0, 0, 0));
-    shade.setColorAt(1, QColor(0, 0, 0, 22));
-    p.fillRect(QRectF(r, 0, box.width() - 2 * r, kShadowBand), shade);
-    QPainterPath shape;
-    shape.moveTo(box.left(), box.bottom());
-    shape.lineTo(box.left(), box.top() + r);
-    shape.quadTo(box.topLeft(), QPointF(box.left() + r, box.top()));
-    shape.lineTo(box.right() - r, box.top());
-    shape.quadTo(box.topRight(), QPointF(box.right(), box.top() + r));
-    shape.lineTo(box.bottomRight());
-    shape.closeSubpath();
-    p.fillPath(shape, palette::color(palette::kCardSurface));
-    p.setPen(QPen(palette::color(palette::kCardBorder), 1));
-    p.drawPath(shape);
+    kitpaint::paintSheetSurface(p, QRectF(rect()), AppScale::of(ScaleContext::from(this), 16), kShadowBand, 22);
 }
 
 bool DismissibleBottomSheet::eventFilter(QObject *watched, QEvent *event)

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/widgets/kit_paint.h"
 
+#include "core/ui/widgets/kit_palette.h"
+
 #include <QIcon>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -114,6 +117,28 @@ void paintTintedIcon(QPainter &p, const QIcon &icon, const QRectF &rect, const Q
     }
     img.setDevicePixelRatio(dpr);
     p.drawImage(rect.topLeft(), img);
+}
+
+void paintSheetSurface(QPainter &p, const QRectF &rect, double cornerRadius, double shadowBand, int shadowAlpha)
+{
+    const double r = cornerRadius;
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect.adjusted(0, shadowBand, 0, 0);
+    QLinearGradient shade(0, rect.top(), 0, rect.top() + shadowBand);
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, shadowAlpha));
+    p.fillRect(QRectF(rect.left() + r, rect.top(), box.width() - 2 * r, shadowBand), shade);
+    QPainterPath shape;
+    shape.moveTo(box.left(), box.bottom());
+    shape.lineTo(box.left(), box.top() + r);
+    shape.quadTo(box.topLeft(), QPointF(box.left() + r, box.top()));
+    shape.lineTo(box.right() - r, box.top());
+    shape.quadTo(box.topRight(), QPointF(box.right(), box.top() + r));
+    shape.lineTo(box.bottomRight());
+    shape.closeSubpath();
+    p.fillPath(shape, palette::color(palette::kCardSurface));
+    p.setPen(QPen(palette::color(palette::kCardBorder), 1));
+    p.drawPath(shape);
 }
 
 }  // namespace qf::kitpaint

@@ -21,6 +21,10 @@ void blurImage(QImage &image, double sigma);
 void paintBoxShadow(QPainter &p, const QRectF &rect, double cornerRadius, const QColor &color,
                     QPointF offset, double blurRadius);
 
+// The surface of a bottom sheet or bar filling rect: a shadow fading in over the top shadowBand
+// (to shadowAlpha), then the card surface with its top corners rounded and its border.
+void paintSheetSurface(QPainter &p, const QRectF &rect, double cornerRadius, double shadowBand, int shadowAlpha);
+
 // A monochrome icon painted in one colour.
 void paintTintedIcon(QPainter &p, const QIcon &icon, const QRectF &rect, const QColor &color);
 

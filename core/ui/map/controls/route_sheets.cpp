@@ -9,6 +9,7 @@
 #include "core/ui/map/controls/sheet_icons.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/info_text_style.h"
+#include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/kit_texts.h"
@@ -16,9 +17,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -43,24 +42,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double r = AppScale::of(this, 16);
-        const QRectF box = QRectF(rect()).adjusted(0, kShadowBand, 0, 0);
-        QLinearGradient shade(0, 0, 0, kShadowBand);
-        shade.setColorAt(0, QColor(0, 0, 0, 0));
-        shade.setColorAt(1, QColor(0, 0, 0, 28));
-        p.fillRect(QRectF(r, 0, box.width() - 2 * r, kShadowBand), shade);
-        QPainterPath shape;
-        shape.moveTo(box.left(), box.bottom());
-        shape.lineTo(box.left(), box.top() + r);
-        shape.quadTo(box.topLeft(), QPointF(box.left() + r, box.top()));
-        shape.lineTo(box.right() - r, box.top());
-        shape.quadTo(box.topRight(), QPointF(box.right(), box.top() + r));
-        shape.lineTo(box.bottomRight());
-        shape.closeSubpath();
-        p.fillPath(shape, palette::color(palette::kCardSurface));
-        p.setPen(QPen(palette::color(palette::kCardBorder), 1));
-        p.drawPath(shape);
+        kitpaint::paintSheetSurface(p, QRectF(rect()), AppScale::of(this, 16), kShadowBand, 28);
     }
 };
 
