@@ -12,12 +12,12 @@
 #include "core/utils/clock.h"
 #include "core/utils/key_value_store.h"
 
+#include "bench/main_loop_meter.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <tuple>
@@ -26,13 +26,8 @@
 namespace {
 
 using namespace qf;
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpuSeconds;
+using bench::runFor;
 
 NmeaSourceConfig udpSource(const QString &id, int port)
 {
@@ -60,11 +55,6 @@ int main(int argc, char **argv)
     while (!vm.isLoaded())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    auto runFor = [](int ms) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
     constexpr int kSeconds = 5;
     // Notifies for kSeconds at 1,000/s; answers (notifications, seconds, cpu seconds).
     auto drive = [&] {

@@ -15,6 +15,8 @@
 #include "core/utils/key_value_store.h"
 #include "tests/core/ui/info/info_page_host.h"
 
+#include "bench/main_loop_meter.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,20 +28,8 @@
 namespace {
 
 using namespace qf;
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::cpuSeconds;
+using bench::runFor;
 
 }  // namespace
 
