@@ -298,7 +298,7 @@ TEST_F(DesktopMapContainerTest, OnOneLoadedPage)
 {
     show(cdn);
     recordCalls({QStringLiteral("setDataRaster"), QStringLiteral("clearDataRaster"), QStringLiteral("setDataContours"),
-                 QStringLiteral("setOverlayContours"), QStringLiteral("setUserLocation")});
+                 QStringLiteral("setOverlayContours"), QStringLiteral("setUserLocation"), QStringLiteral("panByKeyboard")});
     port.setValue(proxyA.port());
     ASSERT_TRUE(ready());
     settle();
@@ -344,26 +344,22 @@ TEST_F(DesktopMapContainerTest, OnOneLoadedPage)
 
     {
         SCOPED_TRACE("arrow keys pan unless a text field has the focus");
-        ASSERT_TRUE(jsUntil(QStringLiteral("map.loaded() && !map.isMoving()")));
-        const QString centre = QStringLiteral("map.getCenter().lng");
-        const double start = json(centre).toDouble();
+        // The page's own pan is checked in the chart page's tests; here only which key reaches
+        // it. Waiting for the eased camera would wait on software GL drawing the new view.
+        forgetCalls();
         // No window manager runs under Xvfb: the window is made active by hand.
         QApplication::setActiveWindow(window.get());
         field->setFocus();
         ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
         QTest::keyClick(field, Qt::Key_Left);
-        ASSERT_TRUE(framesDrawn());
-        EXPECT_NEAR(json(centre).toDouble(), start, 1e-9);
         EXPECT_EQ(field->cursorPosition(), 0);
+        // Page calls run in order: an answer now means no pan was sent before it.
+        EXPECT_EQ(calls(), QStringLiteral("[]"));
         // A press on the chart takes the focus from the field; the same key then pans west.
         js(QStringLiteral("(window.quillfin.postMessage(JSON.stringify({type: 'pointerDown'})), true)"));
         ASSERT_TRUE(waitUntil([&] { return !field->hasFocus(); }));
-        // The view point that was at the centre moves right by the pan's pixels: the chart pans west.
-        js(QStringLiteral("(window.__before = map.getCenter(), true)"));
         QTest::keyClick(window.get(), Qt::Key_Left);
-        ASSERT_TRUE(jsUntil(QStringLiteral("!map.isMoving() && map.project(window.__before).x - map.getCanvas().clientWidth / 2 > %1")
-                                .arg(DesktopMapContainer::kKeyboardPanPixels / 2)))
-            << json(centre).toDouble();
+        EXPECT_EQ(calls(), QStringLiteral(R"([["panByKeyboard",%1,0]])").arg(DesktopMapContainer::kKeyboardPanPixels));
     }
 
     {
