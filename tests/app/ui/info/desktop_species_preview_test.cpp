@@ -134,6 +134,9 @@ TEST_F(DesktopSpeciesPreviewTest, ThirteenPreviewsBesideTheChartKeepEveryContext
     auto *grid = new QGridLayout(&window);
     QWebEngineView chart;
     chart.setPage(new QWebEnginePage(&profile, &chart));
+    // Every pixel costs under software GL, and one GL thread serves all fourteen pages: a big
+    // chart holds the previews back for half a minute.
+    chart.setFixedSize(400, 160);
     grid->addWidget(&chart, 0, 0, 1, 4);
     QList<DesktopSpeciesPreview *> previews;
     for (int i = 0; i < 13; ++i) {
@@ -143,7 +146,7 @@ TEST_F(DesktopSpeciesPreviewTest, ThirteenPreviewsBesideTheChartKeepEveryContext
         grid->addWidget(p, 1 + i / 4, i % 4);
         previews.append(p);
     }
-    window.resize(1000, 900);
+    window.resize(680, 460);
     window.show();
     MapVendorSettings chartVendor = vendor;
     chartVendor.bathymetryHost = server->origin() + QStringLiteral("/bathymetry");
