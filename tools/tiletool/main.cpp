@@ -75,26 +75,27 @@ int writeResult(const std::optional<QByteArray> &png, const QString &path)
     return kOk;
 }
 
-std::optional<double> number(const QString &text)
+// What read(&ok) makes of an argument, or nothing once it has said the argument is not `what`.
+template <typename Read>
+auto argumentValue(const QString &text, QLatin1StringView what, Read read) -> std::optional<decltype(read(nullptr))>
 {
     bool ok = false;
-    const double v = text.toDouble(&ok);
+    const auto v = read(&ok);
     if (!ok) {
-        fail(kBadInput, QStringLiteral("not a number: \"%1\"").arg(text));
+        fail(kBadInput, QStringLiteral("not %1: \"%2\"").arg(what, text));
         return std::nullopt;
     }
     return v;
 }
 
+std::optional<double> number(const QString &text)
+{
+    return argumentValue(text, QLatin1StringView("a number"), [&](bool *ok) { return text.toDouble(ok); });
+}
+
 std::optional<int> integer(const QString &text)
 {
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    if (!ok) {
-        fail(kBadInput, QStringLiteral("not an integer: \"%1\"").arg(text));
-        return std::nullopt;
-    }
-    return v;
+    return argumentValue(text, QLatin1StringView("an integer"), [&](bool *ok) { return text.toInt(ok); });
 }
 
 int transcode(const QStringList &a)
