@@ -98,14 +98,24 @@ std::optional<int> integer(const QString &text)
     return argumentValue(text, QLatin1StringView("an integer"), [&](bool *ok) { return text.toInt(ok); });
 }
 
+// The registry's entry of that id, or null once it has said which ids there are.
+template <typename Registry>
+auto registered(const Registry &registry, const QString &id, QLatin1StringView what)
+{
+    const auto *entry = registry.find(id);
+    if (!entry)
+        fail(kBadInput, QStringLiteral("unknown %1 \"%2\" (known: %3)")
+                            .arg(what, id, registry.ids().join(QStringLiteral(", "))));
+    return entry;
+}
+
 int transcode(const QStringList &a)
 {
     if (a.size() != 3)
         return usage();
-    const qf::TileDecoder *decoder = qf::kTileDecoders.find(a[0]);
+    const qf::TileDecoder *decoder = registered(qf::kTileDecoders, a[0], QLatin1StringView("decoder"));
     if (!decoder)
-        return fail(kBadInput, QStringLiteral("unknown decoder \"%1\" (known: %2)")
-                                   .arg(a[0], qf::kTileDecoders.ids().join(QStringLiteral(", "))));
+        return kBadInput;
     const auto in = readFile(a[1]);
     if (!in)
         return kBadInput;
@@ -116,10 +126,9 @@ int colorize(const QStringList &a)
 {
     if (a.size() != 5)
         return usage();
-    const qf::TileColorizer *colorizer = qf::kTileColorizers.find(a[0]);
+    const qf::TileColorizer *colorizer = registered(qf::kTileColorizers, a[0], QLatin1StringView("colouriser"));
     if (!colorizer)
-        return fail(kBadInput, QStringLiteral("unknown colouriser \"%1\" (known: %2)")
-                                   .arg(a[0], qf::kTileColorizers.ids().join(QStringLiteral(", "))));
+        return kBadInput;
     const auto lo = number(a[1]);
     const auto hi = number(a[2]);
     if (!lo || !hi)
