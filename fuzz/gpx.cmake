@@ -1,18 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# libFuzzer target for the GPX reader. Build with clang:
-#   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DQF_FUZZ=ON \
-#     -DQF_BUILD_TESTS=OFF -DQF_BUILD_BENCH=OFF
+# libFuzzer target for the GPX reader (built as cmake/Fuzzers.cmake says):
 #   cmake --build build/fuzz -j4 --target fuzz_gpx_importer
 #   build/fuzz/fuzz/fuzz_gpx_importer -max_total_time=180 -dict=fuzz/gpx.dict tests/fixtures/gpx
-# The reader's own source gets coverage instrumentation and the address and undefined-behaviour
-# sanitizers (QF_SANITIZE stays off in this tree, see nmea.cmake).
-set_source_files_properties(${CMAKE_SOURCE_DIR}/core/data/services/sharing/gpx_importer.cpp
-  TARGET_DIRECTORY quillfin_core
-  PROPERTIES COMPILE_OPTIONS "-fsanitize=fuzzer-no-link,address,undefined;-fno-sanitize-recover=undefined")
-
-add_executable(fuzz_gpx_importer ${CMAKE_CURRENT_LIST_DIR}/gpx_importer_fuzzer.cpp)
-qf_target_settings(fuzz_gpx_importer)
-target_compile_options(fuzz_gpx_importer PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_options(fuzz_gpx_importer PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_libraries(fuzz_gpx_importer PRIVATE quillfin_core)
-set_target_properties(fuzz_gpx_importer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+qf_fuzz_instrument(${CMAKE_SOURCE_DIR}/core/data/services/sharing/gpx_importer.cpp)
+qf_add_fuzzer(gpx_importer)

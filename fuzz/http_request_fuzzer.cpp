@@ -5,6 +5,7 @@
 // bound, never be full without a whole request (the connection would stall), take nothing
 // after an error, and give every request a method and a path from "/".
 #include "core/data/services/tiles/http_request_reader.h"
+#include "fuzz/fuzz_chunks.h"
 
 #include <QByteArray>
 
@@ -38,14 +39,7 @@ bool drain(qf::HttpRequestReader &reader)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     qf::HttpRequestReader reader;
-    size_t at = 0;
-    while (at < size) {
-        const uint8_t head = data[at++];
-        const size_t length = std::min<size_t>((head & 0x3f) + 1, size - at);
-        QByteArray chunk(reinterpret_cast<const char *>(data + at), qsizetype(length));
-        at += length;
-        if (head & 0x40)
-            chunk = chunk.repeated(4096);
+    const bool wholeInput = qf::fuzz::forEachChunk(data, size, 4096, [&](const QByteArray &chunk, uint8_t head) {
         // The connection reads only what there is room for, and takes requests out to make more.
         QByteArrayView rest(chunk);
         while (!rest.isEmpty()) {
@@ -54,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::abort();
             rest = rest.sliced(taken);
             if (!drain(reader))
-                return 0;
+                return false;
             if (reader.room() == 0)
                 std::abort();  // full, yet no whole request: the connection would stall for ever
         }
-        if ((head & 0x80) && !drain(reader))
-            return 0;
-    }
-    drain(reader);
+        return !(head & 0x80) || drain(reader);
+    });
+    if (wholeInput)
+        drain(reader);
     return 0;
 }

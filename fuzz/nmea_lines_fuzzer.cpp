@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The input as a run of chunks, each led by one byte: its length is the low six bits plus one,
 // and bit 6 repeats it 2048 times so that the line cap is reached. Every chunk goes through the
-// strict stream decoder and the per-chunk lenient one into a line cutter each. Lines must be
-// non-empty, trimmed and free of line feeds; no cutter may hold more than its cap; and the strict
-// stream, while it has not failed, is the start of the whole input decoded at once.
+// UTF-8 line cutter and, decoded on its own, through the text one. Lines must be non-empty,
+// trimmed and free of line feeds; no cutter may hold more than its cap; and the UTF-8 cutter
+// gives the same lines and counts the same drops however the input is cut into chunks.
 #include "core/data/services/instruments/nmea_line_buffer.h"
+#include "fuzz/fuzz_chunks.h"
 
 #include <QByteArray>
 
@@ -12,10 +13,19 @@
 
 namespace {
 
-void checkLines(const QStringList &lines, const qf::NmeaLineBuffer &buffer)
+// The UTF-8 cutter trims ASCII white space before decoding; the text one trims Unicode's.
+bool untrimmed(const QString &line, bool fromBytes)
+{
+    if (!fromBytes)
+        return line.trimmed() != line;
+    const auto space = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    return space(line.front()) || space(line.back());
+}
+
+void checkLines(const QStringList &lines, const qf::NmeaLineBuffer &buffer, bool fromBytes)
 {
     for (const QString &line : lines)
-        if (line.isEmpty() || line.contains(u'\n') || line.trimmed() != line)
+        if (line.isEmpty() || line.contains(u'\n') || untrimmed(line, fromBytes))
             std::abort();
     if (buffer.size() > qf::NmeaLineBuffer::kMaxChars)
         std::abort();
@@ -25,34 +35,22 @@ void checkLines(const QStringList &lines, const qf::NmeaLineBuffer &buffer)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    qf::Utf8StreamDecoder strict;
-    qf::NmeaLineBuffer strictLines;
-    qf::NmeaLineBuffer lenientLines;
+    qf::NmeaLineBuffer byteCutter;
+    qf::NmeaLineBuffer textCutter;
     QByteArray whole;
-    QString strictText;
-    bool strictFailed = false;
+    QStringList byteLines;
 
-    size_t at = 0;
-    while (at < size) {
-        const uint8_t head = data[at++];
-        const size_t length = std::min<size_t>((head & 0x3f) + 1, size - at);
-        QByteArray chunk(reinterpret_cast<const char *>(data + at), qsizetype(length));
-        at += length;
-        if (head & 0x40)
-            chunk = chunk.repeated(2048);
+    qf::fuzz::forEachChunk(data, size, 2048, [&](const QByteArray &chunk, uint8_t) {
         whole += chunk;
-
-        if (!strictFailed) {
-            if (const auto text = strict.decode(chunk)) {
-                strictText += *text;
-                checkLines(strictLines.append(*text), strictLines);
-            } else {
-                strictFailed = true;
-            }
-        }
-        checkLines(lenientLines.append(qf::decodeUtf8Lenient(chunk)), lenientLines);
-    }
-    if (!strictFailed && !strictText.isEmpty() && !QString::fromUtf8(whole).startsWith(strictText))
+        const QStringList lines = byteCutter.appendUtf8(chunk);
+        checkLines(lines, byteCutter, true);
+        byteLines += lines;
+        checkLines(textCutter.append(qf::decodeUtf8Lenient(chunk)), textCutter, false);
+        return true;
+    });
+    qf::NmeaLineBuffer atOnce;
+    if (atOnce.appendUtf8(whole) != byteLines || atOnce.malformedLines() != byteCutter.malformedLines() ||
+        atOnce.overlongLines() != byteCutter.overlongLines())
         std::abort();
     return 0;
 }

@@ -7,25 +7,14 @@
 #include "bench/main_loop_meter.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <cstdio>
-#include <ctime>
-#include <memory>
-
-namespace {
 
 using namespace qf;
-using bench::cpuSeconds;
-using bench::runFor;
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::defaultToOffscreen();
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::max(0.5, QString::fromLocal8Bit(argv[1]).toDouble()) : 3.0;
     test::PaintCounter counter;
@@ -37,16 +26,9 @@ int main(int argc, char **argv)
                                     QSize(width, 800));
             QWidget &window = host.window;
             window.show();
-            runFor(500);  // the first frames
-            const int first = counter.paints;
-            counter.paints = 0;
-            const double cpu0 = cpuSeconds();
-            QElapsedTimer wall;
-            wall.start();
-            runFor(int(seconds * 1000));
-            const double elapsed = double(wall.elapsed()) / 1000.0;
-            std::printf("%-12s %6d %14d %12.1f %8.1f\n", page, width, first, counter.paints / elapsed,
-                        100.0 * (cpuSeconds() - cpu0) / elapsed);
+            const bench::IdlePaint idle = bench::measureIdlePaint(counter.paints, seconds);
+            std::printf("%-12s %6d %14d %12.1f %8.1f\n", page, width, idle.firstPaints, idle.paintsPerSecond,
+                        idle.cpuPercent);
         }
     }
     return 0;

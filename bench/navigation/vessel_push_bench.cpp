@@ -4,7 +4,6 @@
 // it. The target is at most 10 ms per push (the time per iteration) for 2,000 vessels.
 #include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/app/telemetry_service.h"
-#include "core/data/services/location/location_platform.h"
 #include "core/ui/map/view_models/disclaimer_view_model.h"
 #include "core/ui/map/surface/map_surface.h"
 #include "core/ui/map/view_models/map_view_model.h"
@@ -12,6 +11,7 @@
 #include "core/utils/app_lifecycle.h"
 #include "core/utils/clock.h"
 #include "core/utils/key_value_store.h"
+#include "tests/core/data/services/location/fake_location_platform.h"
 
 #include <QCoreApplication>
 
@@ -20,20 +20,6 @@
 namespace {
 
 using namespace qf;
-
-class NoLocation final : public LocationPlatform {
-public:
-    QCoro::Task<bool> isLocationServiceEnabled() override { co_return false; }
-    QCoro::Task<LocationAccess> checkPermission() override { co_return LocationAccess::denied; }
-    QCoro::Task<LocationAccess> requestPermission() override { co_return LocationAccess::denied; }
-    QCoro::Task<PositionFix> getCurrentPosition(int) override { throw std::runtime_error("none"); }
-    QCoro::Task<std::optional<PositionFix>> getLastKnownPosition() override { co_return std::nullopt; }
-    Subscription startUpdates(const LocationStreamSettings &, std::function<void(const PositionFix &)>,
-                              std::function<void(const QString &)>) override
-    {
-        return {};
-    }
-};
 
 // Serialises what it is given, as the chart page's call does; every other call is free.
 class SerialisingSurface final : public MapSurface {
@@ -85,7 +71,9 @@ void BM_AisPush(benchmark::State &state)
     SettingsViewModel settings(store, QStringLiteral("en_GB"));
     ValueNotifier<std::optional<int>> port;
     ValueNotifier<int> inFlight{0};
-    NoLocation location;
+    test::FakeLocationPlatform location(Clock::system());
+    location.serviceOn = false;  // so nothing is ever started or asked
+    location.access = LocationAccess::denied;
     AppLifecycle lifecycle;
     MainNavigationState nav({store, settings, port, inFlight, location, lifecycle, Clock::system()});
     auto feed = std::make_unique<TableFeed>();

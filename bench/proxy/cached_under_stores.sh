@@ -28,39 +28,17 @@ random.seed(3)
 open(os.path.join(sys.argv[1], "cached.png"), "wb").write(bytes(random.randrange(256) for _ in range(20 * 1024)))
 open(os.path.join(sys.argv[1], "new.png"), "wb").write(bytes(random.randrange(256) for _ in range(2 * 1024)))
 PY
-nginx_port=$(free_port)
-cat > "$work/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  keepalive_requests 100000000;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-    location = /cached.png { }
-    location / { try_files /new.png =404; }
-  }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-pids+=($!)
-upstream="http://127.0.0.1:$nginx_port"
-for _ in $(seq 50); do curl -fs -o /dev/null "$upstream/cached.png" && break; sleep 0.1; done
+start_nginx 1 "" "    location = /cached.png { }
+    location / { try_files /new.png =404; }" cached.png
 
-"$proxy_exe" --cache-dir "$work/cache" --allow-host "127.0.0.1:$nginx_port" > "$work/proxy.out" 2> "$work/proxy.err" &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^port ' "$work/proxy.out" 2>/dev/null && break; sleep 0.1; done
-proxy="http://127.0.0.1:$(head -n1 "$work/proxy.out" | cut -d' ' -f2)"
+start_tile_proxy "$proxy_exe" main --allow-host "127.0.0.1:$nginx_port"
+proxy=$started_url
 cached="$proxy/tiles/3/2/1.png?url=$upstream/cached.png"
 curl -fs -o /dev/null "$cached"
 
 # The cache's entry count, from its index (saved within a second of each change).
 index_rows() {
-  python3 - "$work/cache" <<'PY'
+  python3 - "$work/cache.main" <<'PY'
 import glob, json, os, sqlite3, sys
 folder = sys.argv[1]
 db = os.path.join(folder, "qf_map_tiles_v2.sqlite")

@@ -67,12 +67,10 @@ exec 3> "$work/hold"
 for _ in $(seq 50); do [ -s "$work/ports" ] && break; sleep 0.1; done
 read -r dead live huge < "$work/ports"
 
-"$proxy_exe" --cache-dir "$work/cache" --allow-host "127.0.0.1:$dead" --allow-host "127.0.0.1:$live" \
-  --allow-host "127.0.0.1:$huge" > "$work/proxy.out" 2> "$work/proxy.err" &
-proxy_pid=$!
-pids+=($proxy_pid)
-for _ in $(seq 100); do grep -q '^port ' "$work/proxy.out" 2>/dev/null && break; sleep 0.1; done
-proxy="http://127.0.0.1:$(head -n1 "$work/proxy.out" | cut -d' ' -f2)"
+start_tile_proxy "$proxy_exe" main --allow-host "127.0.0.1:$dead" --allow-host "127.0.0.1:$live" \
+  --allow-host "127.0.0.1:$huge"
+proxy_pid=$started_pid
+proxy=$started_url
 
 status=0
 echo "1. an upstream that never answers"

@@ -56,38 +56,13 @@ png(os.path.join(sys.argv[1], "tile20k.png"),
     lambda x, y: bytes(((x * 3 + y) // 4 & 255, (y * 5 + random.randrange(4)) // 4 & 255, 180, 255)))
 PY
 
-nginx_port=$(free_port)
-cat > "$work/nginx.conf" <<CONF
-worker_processes $nginx_workers;
-daemon off;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  sendfile on;
+start_nginx "$nginx_workers" "  sendfile on;
   tcp_nopush on;
-  keepalive_requests 100000000;
-  types { image/png png; }
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-  }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-pids+=($!)
-upstream="http://127.0.0.1:$nginx_port"
-for _ in $(seq 50); do curl -fs -o /dev/null "$upstream/tile.png" && break; sleep 0.1; done
+  types { image/png png; }" "" tile.png
 
-# Starts a tile-proxy; sets started_pid and started_url.
+# Starts a tile-proxy and checks that it passes both tiles through; sets started_pid and started_url.
 start_proxy() {
-  local out="$work/proxy.$2.out"
-  "$1" --cache-dir "$work/cache.$2" --allow-host "127.0.0.1:$nginx_port" > "$out" 2> "$work/proxy.$2.err" &
-  started_pid=$!
-  pids+=($started_pid)
-  for _ in $(seq 100); do grep -q '^port ' "$out" 2>/dev/null && break; sleep 0.1; done
-  started_url="http://127.0.0.1:$(head -n1 "$out" | cut -d' ' -f2)"
+  start_tile_proxy "$1" "$2" --allow-host "127.0.0.1:$nginx_port"
   for name in tile tile20k; do
     curl -fs -o "$work/via-proxy.png" "$started_url/tiles/3/2/1.png?url=$upstream/$name.png"
     curl -fs -o "$work/via-proxy.png" "$started_url/tiles/3/2/1.png?url=$upstream/$name.png"

@@ -43,7 +43,7 @@ NmeaSourceConfig udpSource(const QString &id, int port)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::defaultToOffscreen();
     QApplication app(argc, argv);
     MemoryKeyValueStore store;
     const QList<NmeaSourceConfig> sources{udpSource(QStringLiteral("one"), 47601), udpSource(QStringLiteral("two"), 47602),

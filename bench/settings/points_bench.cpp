@@ -6,6 +6,8 @@
 #include "core/ui/settings/marked_points_settings_section.h"
 #include "core/utils/sqlite_key_value_store.h"
 
+#include "bench/main_loop_meter.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -36,7 +38,7 @@ void run(QCoro::Task<void> task)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::defaultToOffscreen();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     auto store = SqliteKeyValueStore::open(dir.filePath(QStringLiteral("settings.sqlite")));

@@ -18,25 +18,14 @@
 #include "bench/main_loop_meter.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
-#include <ctime>
-
-namespace {
 
 using namespace qf;
-using bench::cpuSeconds;
-using bench::runFor;
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::defaultToOffscreen();
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::max(0.5, QString::fromLocal8Bit(argv[1]).toDouble()) : 10.0;
     Clock &clock = Clock::system();
@@ -62,17 +51,8 @@ int main(int argc, char **argv)
                                           &window);
         screen->setGeometry(window.rect());
         window.show();
-        runFor(500);  // the first frames
-        const int first = counter.paints;
-        counter.paints = 0;
-        const double cpu0 = cpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        runFor(int(seconds * 1000));
-        const double elapsed = double(wall.elapsed()) / 1000.0;
-        std::printf("%-8d %14d %12.1f %8.1f\n", width, first, counter.paints / elapsed,
-                    100.0 * (cpuSeconds() - cpu0) / elapsed);
-        counter.paints = 0;
+        const bench::IdlePaint idle = bench::measureIdlePaint(counter.paints, seconds);
+        std::printf("%-8d %14d %12.1f %8.1f\n", width, idle.firstPaints, idle.paintsPerSecond, idle.cpuPercent);
     }
     (void)instruments.dispose();
     location.dispose();

@@ -1,4 +1,3 @@
-find_program(QF_NODE node)
 qf_add_test(tiletool_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tiletool_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/core/data/services/tiles/test_png.cpp

@@ -75,36 +75,47 @@ int writeResult(const std::optional<QByteArray> &png, const QString &path)
     return kOk;
 }
 
-std::optional<double> number(const QString &text)
+// What read(&ok) makes of an argument, or nothing once it has said the argument is not `what`.
+template <typename Read>
+auto argumentValue(const QString &text, QLatin1StringView what, Read read) -> std::optional<decltype(read(nullptr))>
 {
     bool ok = false;
-    const double v = text.toDouble(&ok);
+    const auto v = read(&ok);
     if (!ok) {
-        fail(kBadInput, QStringLiteral("not a number: \"%1\"").arg(text));
+        fail(kBadInput, QStringLiteral("not %1: \"%2\"").arg(what, text));
         return std::nullopt;
     }
     return v;
 }
 
+std::optional<double> number(const QString &text)
+{
+    return argumentValue(text, QLatin1StringView("a number"), [&](bool *ok) { return text.toDouble(ok); });
+}
+
 std::optional<int> integer(const QString &text)
 {
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    if (!ok) {
-        fail(kBadInput, QStringLiteral("not an integer: \"%1\"").arg(text));
-        return std::nullopt;
-    }
-    return v;
+    return argumentValue(text, QLatin1StringView("an integer"), [&](bool *ok) { return text.toInt(ok); });
+}
+
+// The registry's entry of that id, or null once it has said which ids there are.
+template <typename Registry>
+auto registered(const Registry &registry, const QString &id, QLatin1StringView what)
+{
+    const auto *entry = registry.find(id);
+    if (!entry)
+        fail(kBadInput, QStringLiteral("unknown %1 \"%2\" (known: %3)")
+                            .arg(what, id, registry.ids().join(QStringLiteral(", "))));
+    return entry;
 }
 
 int transcode(const QStringList &a)
 {
     if (a.size() != 3)
         return usage();
-    const qf::TileDecoder *decoder = qf::kTileDecoders.find(a[0]);
+    const qf::TileDecoder *decoder = registered(qf::kTileDecoders, a[0], QLatin1StringView("decoder"));
     if (!decoder)
-        return fail(kBadInput, QStringLiteral("unknown decoder \"%1\" (known: %2)")
-                                   .arg(a[0], qf::kTileDecoders.ids().join(QStringLiteral(", "))));
+        return kBadInput;
     const auto in = readFile(a[1]);
     if (!in)
         return kBadInput;
@@ -115,10 +126,9 @@ int colorize(const QStringList &a)
 {
     if (a.size() != 5)
         return usage();
-    const qf::TileColorizer *colorizer = qf::kTileColorizers.find(a[0]);
+    const qf::TileColorizer *colorizer = registered(qf::kTileColorizers, a[0], QLatin1StringView("colouriser"));
     if (!colorizer)
-        return fail(kBadInput, QStringLiteral("unknown colouriser \"%1\" (known: %2)")
-                                   .arg(a[0], qf::kTileColorizers.ids().join(QStringLiteral(", "))));
+        return kBadInput;
     const auto lo = number(a[1]);
     const auto hi = number(a[2]);
     if (!lo || !hi)
