@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include <cstdio>
 #include <memory>
 
 namespace qf::test {
@@ -49,6 +50,11 @@ bool loadHtml(QWebEnginePage &page, const QString &html, const QString &baseUrl,
     waitUntil([&] { return result->has_value(); }, timeoutMs);
     QObject::disconnect(c);
     return result->value_or(false);
+}
+
+void reportChartStartupTimeout(int timeoutMs)
+{
+    std::fprintf(stderr, "QF-CHART-STARTUP-TIMEOUT: the chart did not start within %d ms\n", timeoutMs);
 }
 
 }  // namespace qf::test

@@ -23,4 +23,9 @@ std::optional<QVariant> evaluateUntil(QWebEnginePage &page, const QString &scrip
 // Loads html with the base URL and waits for loadFinished; returns its ok flag.
 bool loadHtml(QWebEnginePage &page, const QString &html, const QString &baseUrl, int timeoutMs = 30000);
 
+// Says in a line of its own that a chart did not start within timeoutMs. scripts/test runs a
+// web-view test once more when its output holds that line ("QF-CHART-STARTUP-TIMEOUT"); any
+// other failure is not retried.
+void reportChartStartupTimeout(int timeoutMs);
+
 }  // namespace qf::test

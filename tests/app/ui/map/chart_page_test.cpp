@@ -205,13 +205,16 @@ protected:
         qf::MapVendorSettings settings = qf::MapVendorSettings::fromBuildSettings();
         settings.cdnHost = server.baseUrl();
         settings.styleUri = server.baseUrl() + QLatin1String("/style/base.json");
-        if (!qf::test::loadHtml(*view->page(), qf::buildDesktopMapHtml(proxy(), settings),
-                                QStringLiteral("http://127.0.0.1/")))
-            return false;
-        return waitFor(withChannel ? QStringLiteral("return window.__posted.some(function (p) {"
-                                                    " return p.message.type === 'styleLoaded'; });")
-                                   : QStringLiteral("return !!window.map && window.map.loaded();"),
-                       60000);
+        constexpr int kStartMs = 60000;
+        const bool started = qf::test::loadHtml(*view->page(), qf::buildDesktopMapHtml(proxy(), settings),
+                                                QStringLiteral("http://127.0.0.1/"))
+                             && waitFor(withChannel ? QStringLiteral("return window.__posted.some(function (p) {"
+                                                                     " return p.message.type === 'styleLoaded'; });")
+                                                    : QStringLiteral("return !!window.map && window.map.loaded();"),
+                                        kStartMs);
+        if (!started)
+            qf::test::reportChartStartupTimeout(kStartMs);
+        return started;
     }
 
     QJsonArray posted(const QString &type)

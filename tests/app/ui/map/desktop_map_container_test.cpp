@@ -30,14 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <limits>
 
 namespace qf::test {
 namespace {
-
-// scripts/test retries a web-view test once when its output holds this.
-constexpr const char *kStartupTimeoutMark = "QF-CHART-STARTUP-TIMEOUT";
 
 constexpr int kMapTimeoutMs = 60000;
 // Big enough for the controls and the scale bar; every pixel costs under software GL.
@@ -149,7 +145,7 @@ protected:
     bool ready(int timeoutMs = kMapTimeoutMs)
     {
         if (!waitUntil([&] { return container->isPageReady(); }, timeoutMs)) {
-            std::fprintf(stderr, "%s: the chart did not start within %d ms\n", kStartupTimeoutMark, timeoutMs);
+            reportChartStartupTimeout(timeoutMs);
             return false;
         }
         return jsUntil(QStringLiteral("!!map.getStyle().layers.find(function (l) { return l.id.indexOf('data-layer-') === 0; })"
