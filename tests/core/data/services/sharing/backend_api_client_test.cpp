@@ -214,14 +214,7 @@ TEST_F(BackendTest, NoAnswerIsATransportFailureAfterThirtySeconds)
     qf::test::Settled<SharedArtifacts> out;
     auto waiter = qf::test::settleInto(client->fetchShared(QStringLiteral("o"), QStringLiteral("d")), &out);
     ASSERT_TRUE(qf::test::waitUntil([&] { return backend.requestCount() == 1; }));
-    clock.advance(BackendApiClient::kRequestTimeoutMs - 1);
-    qf::test::waitUntil([&] { return out.done; }, 100);
-    EXPECT_FALSE(out.done);
-    clock.advance(1);
-    ASSERT_TRUE(qf::test::waitUntil([&] { return out.done; }));
-    const auto e = thrownAs<qf::CloudTransportError>(out.error);
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e->timedOut());
+    qf::test::expectTimeoutAt(clock, BackendApiClient::kRequestTimeoutMs, out);
 }
 
 TEST_F(BackendTest, SharedItemsAreReadFromTheSnakeCaseForm)
@@ -337,14 +330,7 @@ TEST_F(BackendTest, AStalledOrOversizedAnswerIsATransportFailure)
     auto waiter = qf::test::settleInto(stalled.createInvite(QStringLiteral("org-1")), &out);
     ASSERT_TRUE(qf::test::waitUntil([&] { return stall.requests == 1; }));
     qf::test::waitUntil([] { return false; }, 100);  // the headers reach the client
-    clock.advance(BackendApiClient::kInactivityTimeoutMs - 1);
-    qf::test::waitUntil([&] { return out.done; }, 50);
-    EXPECT_FALSE(out.done);
-    clock.advance(1);
-    ASSERT_TRUE(qf::test::waitUntil([&] { return out.done; }));
-    const auto e = thrownAs<qf::CloudTransportError>(out.error);
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e->timedOut());
+    qf::test::expectTimeoutAt(clock, BackendApiClient::kInactivityTimeoutMs, out, 50);
 }
 
 }  // namespace
