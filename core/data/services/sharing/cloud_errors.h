@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/utils/ordered_json.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -27,5 +29,8 @@ class CloudAnswerError : public std::runtime_error {
 public:
     explicit CloudAnswerError(const QString &why) : std::runtime_error(why.toStdString()) {}
 };
+
+// text as a JSON object, or CloudAnswerError: "Unreadable <service> answer (HTTP <status>): ...".
+OrderedJson parseAnswerObject(QByteArrayView text, int status, QLatin1String service);
 
 }  // namespace qf
