@@ -31,6 +31,16 @@ public:
 };
 
 // text as a JSON object, or CloudAnswerError: "Unreadable <service> answer (HTTP <status>): ...".
-OrderedJson parseAnswerObject(QByteArrayView text, int status, QLatin1String service);
+inline OrderedJson parseAnswerObject(QByteArrayView text, int status, QLatin1String service)
+{
+    const QString unreadable = QStringLiteral("Unreadable %1 answer (HTTP %2): ").arg(service).arg(status);
+    QString error;
+    auto parsed = OrderedJson::parse(text, &error);
+    if (!parsed)
+        throw CloudAnswerError(unreadable + error);
+    if (!parsed->isObject())
+        throw CloudAnswerError(unreadable + QStringLiteral("not a JSON object"));
+    return std::move(*parsed);
+}
 
 }  // namespace qf
