@@ -59,6 +59,14 @@ private:
     }
     bool atEnd() const { return m_pos >= m_text.size(); }
     char peek() const { return atEnd() ? '\0' : m_text[m_pos]; }
+    // Steps over c when it comes next.
+    bool take(char c)
+    {
+        if (peek() != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
     void skipWs()
     {
         while (!atEnd()) {
@@ -107,10 +115,8 @@ private:
         OrderedJson::Object members;
         QHash<QString, std::size_t> index;
         skipWs();
-        if (peek() == '}') {
-            ++m_pos;
+        if (take('}'))
             return OrderedJson(std::move(members));
-        }
         for (;;) {
             skipWs();
             if (peek() != '"') {
@@ -121,11 +127,10 @@ private:
             if (!key)
                 return std::nullopt;
             skipWs();
-            if (peek() != ':') {
+            if (!take(':')) {
                 fail("expected ':'");
                 return std::nullopt;
             }
-            ++m_pos;
             skipWs();
             auto v = value(depth + 1);
             if (!v)
@@ -140,14 +145,10 @@ private:
                 members.emplace_back(std::move(*key), std::move(*v));
             }
             skipWs();
-            if (peek() == ',') {
-                ++m_pos;
+            if (take(','))
                 continue;
-            }
-            if (peek() == '}') {
-                ++m_pos;
+            if (take('}'))
                 return OrderedJson(std::move(members));
-            }
             fail("expected ',' or '}'");
             return std::nullopt;
         }
@@ -158,10 +159,8 @@ private:
         ++m_pos;
         OrderedJson::Array items;
         skipWs();
-        if (peek() == ']') {
-            ++m_pos;
+        if (take(']'))
             return OrderedJson(std::move(items));
-        }
         for (;;) {
             skipWs();
             auto v = value(depth + 1);
@@ -169,14 +168,10 @@ private:
                 return std::nullopt;
             items.push_back(std::move(*v));
             skipWs();
-            if (peek() == ',') {
-                ++m_pos;
+            if (take(','))
                 continue;
-            }
-            if (peek() == ']') {
-                ++m_pos;
+            if (take(']'))
                 return OrderedJson(std::move(items));
-            }
             fail("expected ',' or ']'");
             return std::nullopt;
         }
@@ -255,6 +250,17 @@ private:
         return std::nullopt;
     }
 
+    // Steps over one digit or more; a failure when none comes.
+    bool digits()
+    {
+        if (!(peek() >= '0' && peek() <= '9')) {
+            fail("bad number");
+            return false;
+        }
+        while (peek() >= '0' && peek() <= '9') ++m_pos;
+        return true;
+    }
+
     std::optional<OrderedJson> number()
     {
         const qsizetype start = m_pos;
@@ -269,25 +275,17 @@ private:
             fail("unexpected character");
             return std::nullopt;
         }
-        if (peek() == '.') {
+        if (take('.')) {
             isInteger = false;
-            ++m_pos;
-            if (!(peek() >= '0' && peek() <= '9')) {
-                fail("bad number");
+            if (!digits())
                 return std::nullopt;
-            }
-            while (peek() >= '0' && peek() <= '9') ++m_pos;
         }
-        if (peek() == 'e' || peek() == 'E') {
+        if (take('e') || take('E')) {
             isInteger = false;
-            ++m_pos;
-            if (peek() == '+' || peek() == '-')
-                ++m_pos;
-            if (!(peek() >= '0' && peek() <= '9')) {
-                fail("bad number");
+            if (!take('+'))
+                take('-');
+            if (!digits())
                 return std::nullopt;
-            }
-            while (peek() >= '0' && peek() <= '9') ++m_pos;
         }
         const char *b = m_text.data() + start;
         const char *e = m_text.data() + m_pos;

@@ -89,4 +89,18 @@ private:
 // Appends s as a JSON string literal (quotes included), escaping as JSON.stringify does.
 void appendJsonString(QByteArray &out, QStringView s);
 
+// Reads the member key of json into out (a QString or an optional one) when it is a string;
+// a missing or null member leaves out as it was. False when it holds anything else.
+template <typename Text>
+bool readStringMember(const OrderedJson &json, QStringView key, Text &out)
+{
+    const OrderedJson &v = json[key];
+    if (v.isNull())
+        return true;
+    if (!v.isString())
+        return false;
+    out = v.toString();
+    return true;
+}
+
 }  // namespace qf

@@ -4,6 +4,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/ui/account/account_icons.h"
 #include "core/ui/account/account_view_model.h"
+#include "core/ui/account/closing_dialog.h"
 #include "core/ui/account/dialog_closed.h"
 #include "core/ui/account/team_settings_section.h"
 #include "core/ui/widgets/app_dialogs.h"
@@ -26,11 +27,11 @@ int px(double v) { return int(std::lround(v)); }
 
 // The e-mail address, then the code, in one dialog that follows the account as it changes: the
 // code field replaces the address field once the code was sent, a failure shows under the field.
-class SignInDialog final : public AppDialogFrame {
+class SignInDialog final : public ClosingDialog {
     Q_OBJECT
 public:
     SignInDialog(AccountViewModel &account, const AppLocalizations &l10n, SignInPurpose purpose, QWidget *window)
-        : AppDialogFrame(purpose == SignInPurpose::redeemInvite ? l10n.accountJoinTeamTitle() : l10n.accountSignIn(),
+        : ClosingDialog(purpose == SignInPurpose::redeemInvite ? l10n.accountJoinTeamTitle() : l10n.accountSignIn(),
                          window),
           m_account(account), m_l10n(l10n), m_purpose(purpose)
     {
@@ -76,17 +77,6 @@ public:
         connect(&m_account, &AccountViewModel::changed, this, &SignInDialog::refresh);
         refresh();
     }
-    ~SignInDialog() override
-    {
-        if (claimAnswer())
-            Q_EMIT closed();
-    }
-
-Q_SIGNALS:
-    void closed();
-
-protected:
-    void dismiss() override { finish(); }
 
 private:
     bool codeStage() const { return m_account.stage() == AccountStage::codeSent; }
@@ -155,13 +145,11 @@ private:
         co_return;
     }
 
-    void finish()
+    void finish() override
     {
-        if (!claimAnswer())
-            return;
+        // Closed, it no longer follows the account; a second finish finds nothing to undo.
         disconnect(&m_account, nullptr, this, nullptr);
-        closeAnswered();
-        Q_EMIT closed();
+        ClosingDialog::finish();
     }
 
     AccountViewModel &m_account;

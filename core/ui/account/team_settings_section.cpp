@@ -4,6 +4,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/ui/account/account_icons.h"
 #include "core/ui/account/account_view_model.h"
+#include "core/ui/account/closing_dialog.h"
 #include "core/ui/account/dialog_closed.h"
 #include "core/ui/widgets/app_dialogs.h"
 #include "core/ui/widgets/app_scale.h"
@@ -28,11 +29,11 @@ namespace {
 int px(double v) { return int(std::lround(v)); }
 
 // The new invite code, selectable, with Done and a share button; the share keeps it open.
-class InviteCodeDialog final : public AppDialogFrame {
+class InviteCodeDialog final : public ClosingDialog {
     Q_OBJECT
 public:
     InviteCodeDialog(QString code, const AppLocalizations &l10n, QWidget *window)
-        : AppDialogFrame(l10n.accountInviteCodeTitle(), window), m_code(std::move(code)), m_l10n(l10n)
+        : ClosingDialog(l10n.accountInviteCodeTitle(), window), m_code(std::move(code)), m_l10n(l10n)
     {
         setObjectName(QStringLiteral("inviteCodeDialog"));
         const ScaleContext c = ScaleContext::from(window);
@@ -65,27 +66,9 @@ public:
         shareButton->setObjectName(QStringLiteral("inviteShare"));
         shareButton->setToolTip(l10n.accountInviteCreated(m_code).section(QLatin1Char('\n'), 0, 0));
     }
-    ~InviteCodeDialog() override
-    {
-        if (claimAnswer())
-            Q_EMIT closed();
-    }
-
-Q_SIGNALS:
-    void closed();
-
-protected:
-    void dismiss() override { finish(); }
 
 private:
     void share() { QGuiApplication::clipboard()->setText(m_l10n.accountInviteCreated(m_code)); }
-    void finish()
-    {
-        if (!claimAnswer())
-            return;
-        closeAnswered();
-        Q_EMIT closed();
-    }
 
     QString m_code;
     const AppLocalizations &m_l10n;

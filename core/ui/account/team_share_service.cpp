@@ -51,6 +51,22 @@ void putMeta(ShareMetaTable &table, const QString &id, ShareMeta meta)
 
 QCoro::Task<void> nothing() { co_return; }
 
+// How a backend call ended: what it threw (a task cannot hold an exception_ptr as its value).
+struct CallEnd {
+    std::exception_ptr failure;  // null when it went through
+};
+
+QCoro::Task<CallEnd> endOf(QCoro::Task<void> call)
+{
+    CallEnd end;
+    try {
+        co_await std::move(call);
+    } catch (...) {
+        end.failure = std::current_exception();
+    }
+    co_return end;
+}
+
 // 404 and 409 need no retry; anything else (no answer included) does.
 std::optional<int> refusalStatus(const std::exception_ptr &e)
 {
@@ -213,27 +229,12 @@ QCoro::Task<void> TeamShareService::pushAnnotation(QString localId, MapAnnotatio
     const ShareMeta *meta = findMeta(m_metas.annotations, localId);
     if (!org || !meta)
         co_return;
-    QPointer<TeamShareService> self(this);
     const QString cloudId = meta->cloudId;
     const QDateTime time = meta->updatedAt;
-    std::exception_ptr failure;
-    try {
-        auto send = m_backend.upsertSharedAnnotation(cloudId, deviceId(), *org, point.title, time, point.lat(), point.lng());
-        co_await std::move(send);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (!failure || refusalStatus(failure) == 409) {
-        m_dirtyAnnotationIds.remove(localId);
-        m_outbox.removeIf([&](const OutboxOp &o) {
-            return o.kind == OutboxKind::upsertAnnotation && o.cloudId == cloudId;
-        });
-        storeOutbox();
-        co_return;
-    }
-    enqueue(OutboxOp{OutboxKind::upsertAnnotation, cloudId, *org, time, localId, std::nullopt, std::nullopt});
+    OutboxOp retry{OutboxKind::upsertAnnotation, cloudId, *org, time, localId, std::nullopt, std::nullopt};
+    auto call = m_backend.upsertSharedAnnotation(cloudId, deviceId(), *org, point.title, time, point.lat(), point.lng());
+    auto send = sendUpsert(std::move(call), std::move(retry));
+    co_await std::move(send);
 }
 
 QCoro::Task<void> TeamShareService::pushRoute(QString localId, MapRoute route)
@@ -249,26 +250,29 @@ QCoro::Task<void> TeamShareService::pushRoute(QString localId, MapRoute route)
             co_return;  // stays marked changed until every point is linked
         cloudIds << point->cloudId;
     }
-    QPointer<TeamShareService> self(this);
     const QString cloudId = meta->cloudId;
     const QDateTime time = meta->updatedAt;
     const QString title = routeTitle(route, *m_points);
-    std::exception_ptr failure;
-    try {
-        auto send = m_backend.upsertSharedRoute(deviceId(), *org, cloudId, title, time, cloudIds);
-        co_await std::move(send);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    OutboxOp retry{OutboxKind::upsertRoute, cloudId, *org, time, localId, cloudIds, title};
+    auto call = m_backend.upsertSharedRoute(deviceId(), *org, cloudId, title, time, cloudIds);
+    auto send = sendUpsert(std::move(call), std::move(retry));
+    co_await std::move(send);
+}
+
+QCoro::Task<void> TeamShareService::sendUpsert(QCoro::Task<void> call, OutboxOp retry)
+{
+    QPointer<TeamShareService> self(this);
+    auto sending = endOf(std::move(call));
+    const std::exception_ptr failure = (co_await std::move(sending)).failure;
     if (!self)
         co_return;
     if (!failure || refusalStatus(failure) == 409) {
-        m_dirtyRouteIds.remove(localId);
-        m_outbox.removeIf([&](const OutboxOp &o) { return o.kind == OutboxKind::upsertRoute && o.cloudId == cloudId; });
+        (retry.kind == OutboxKind::upsertRoute ? m_dirtyRouteIds : m_dirtyAnnotationIds).remove(*retry.localId);
+        m_outbox.removeIf([&](const OutboxOp &o) { return o.kind == retry.kind && o.cloudId == retry.cloudId; });
         storeOutbox();
         co_return;
     }
-    enqueue(OutboxOp{OutboxKind::upsertRoute, cloudId, *org, time, localId, cloudIds, title});
+    enqueue(std::move(retry));
 }
 
 QCoro::Task<void> TeamShareService::ensureWaypointsShared(MapRoute route)
@@ -293,14 +297,9 @@ QCoro::Task<void> TeamShareService::ensureWaypointsShared(MapRoute route)
 QCoro::Task<void> TeamShareService::deleteRemote(bool route, QString cloudId, QString orgId)
 {
     QPointer<TeamShareService> self(this);
-    std::exception_ptr failure;
-    try {
-        auto removal = route ? m_backend.deleteSharedRoute(deviceId(), orgId, cloudId)
-                             : m_backend.deleteSharedAnnotation(cloudId, deviceId(), orgId);
-        co_await std::move(removal);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto removal = endOf(route ? m_backend.deleteSharedRoute(deviceId(), orgId, cloudId)
+                               : m_backend.deleteSharedAnnotation(cloudId, deviceId(), orgId));
+    const std::exception_ptr failure = (co_await std::move(removal)).failure;
     if (!self)
         co_return;
     if (!failure) {

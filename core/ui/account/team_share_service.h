@@ -84,6 +84,8 @@ private:
 
     QCoro::Task<void> pushAnnotation(QString localId, MapAnnotation point);
     QCoro::Task<void> pushRoute(QString localId, MapRoute route);
+    // Awaits an upsert; done or already held (409), the item is settled, otherwise retry is queued.
+    QCoro::Task<void> sendUpsert(QCoro::Task<void> call, OutboxOp retry);
     QCoro::Task<void> ensureWaypointsShared(MapRoute route);
     QCoro::Task<void> deleteRemote(bool route, QString cloudId, QString orgId);
     QCoro::Task<void> handleRemoved(bool route, QString id);

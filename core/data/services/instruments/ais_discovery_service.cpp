@@ -217,39 +217,41 @@ QCoro::Task<QList<AisEndpoint>> AisDiscoveryService::scan(QSet<QString> knownKey
                 out.append(e);
         return out;
     };
+    // Awaits one step of the scan and keeps what it found; false when the service went meanwhile.
+    const auto step = [&](QCoro::Task<QList<AisEndpoint>> probing) -> QCoro::Task<bool> {
+        const QList<AisEndpoint> found = co_await std::move(probing);
+        if (life.expired())
+            co_return false;
+        keep(found);
+        co_return true;
+    };
 
     QList<int> udpPorts;
     for (int port : std::as_const(m_tables.udpPorts))
         if (!seen.contains(endpointKey(true, {}, port)))
             udpPorts.append(port);
     {
-        auto udp = probeUdpPorts(udpPorts, onProgress);
-        const QList<AisEndpoint> found = co_await std::move(udp);
-        if (life.expired())
+        auto udp = step(probeUdpPorts(udpPorts, onProgress));
+        if (!co_await std::move(udp))
             co_return results;
-        keep(found);
     }
     if (m_cancelled)
         co_return results;
 
     if (includeSimulators) {
-        auto sims = probeBatchAll(unseen(m_tables.simulators), m_timeouts.probeBatch, m_timeouts.connectMs,
-                                  m_timeouts.listenMs, onProgress);
-        const QList<AisEndpoint> found = co_await std::move(sims);
-        if (life.expired())
+        auto sims = step(probeBatchAll(unseen(m_tables.simulators), m_timeouts.probeBatch, m_timeouts.connectMs,
+                                       m_timeouts.listenMs, onProgress));
+        if (!co_await std::move(sims))
             co_return results;
-        keep(found);
         if (m_cancelled)
             co_return results;
     }
 
     {
-        auto gateways = probeBatchAll(unseen(m_tables.gateways), m_timeouts.gatewayBatch, m_timeouts.connectMs,
-                                      m_timeouts.listenMs, onProgress);
-        const QList<AisEndpoint> found = co_await std::move(gateways);
-        if (life.expired())
+        auto gateways = step(probeBatchAll(unseen(m_tables.gateways), m_timeouts.gatewayBatch, m_timeouts.connectMs,
+                                           m_timeouts.listenMs, onProgress));
+        if (!co_await std::move(gateways))
             co_return results;
-        keep(found);
     }
     if (m_cancelled)
         co_return results;
@@ -260,12 +262,9 @@ QCoro::Task<QList<AisEndpoint>> AisDiscoveryService::scan(QSet<QString> knownKey
         for (int host = 1; host <= 254; ++host)
             for (int port : std::as_const(m_tables.sweepPorts))
                 candidates.append(AisEndpoint{*prefix + QLatin1Char('.') + QString::number(host), port, {}, {}, false});
-        auto sweep = probeBatchAll(unseen(candidates), m_timeouts.sweepBatch, m_timeouts.sweepConnectMs,
-                                   m_timeouts.sweepListenMs, onProgress);
-        const QList<AisEndpoint> found = co_await std::move(sweep);
-        if (life.expired())
-            co_return results;
-        keep(found);
+        auto sweep = step(probeBatchAll(unseen(candidates), m_timeouts.sweepBatch, m_timeouts.sweepConnectMs,
+                                        m_timeouts.sweepListenMs, onProgress));
+        co_await std::move(sweep);
     }
     co_return results;
 }

@@ -208,7 +208,6 @@ NmeaSourceConfig InstrumentsViewModel::newSource(const QString &label, NmeaTrans
 
 QCoro::Task<void> InstrumentsViewModel::upsertSource(NmeaSourceConfig config)
 {
-    const std::weak_ptr<int> life = m_life;
     std::optional<NmeaSourceConfig> previous;
     QList<NmeaSourceConfig> next = m_sources;
     const auto it = std::find_if(next.begin(), next.end(), [&](const NmeaSourceConfig &s) { return s.id == config.id; });
@@ -226,19 +225,12 @@ QCoro::Task<void> InstrumentsViewModel::upsertSource(NmeaSourceConfig config)
     InstrumentsSourceEvent e = sourceEvent(previous ? QStringLiteral("updated") : QStringLiteral("added"), config);
     e.connectionChanged = changedConnection;
     TelemetryService::trackInstrumentsSource(e);
-    if (m_enabled && changedConnection) {
-        auto sync = m_hub->syncSources(m_sources);
-        co_await std::move(sync);
-        if (life.expired())
-            co_return;
-    }
-    auto binding = syncDeviceLocationBinding();
-    co_await std::move(binding);
+    auto linking = relinkSources(m_enabled && changedConnection);
+    co_await std::move(linking);
 }
 
 QCoro::Task<void> InstrumentsViewModel::removeSource(QString id)
 {
-    const std::weak_ptr<int> life = m_life;
     std::optional<NmeaSourceConfig> removed;
     QList<NmeaSourceConfig> next;
     for (const NmeaSourceConfig &s : std::as_const(m_sources)) {
@@ -255,7 +247,14 @@ QCoro::Task<void> InstrumentsViewModel::removeSource(QString id)
     co_await persist();
     if (removed)
         TelemetryService::trackInstrumentsSource(sourceEvent(QStringLiteral("removed"), *removed));
-    if (m_enabled) {
+    auto linking = relinkSources(m_enabled);
+    co_await std::move(linking);
+}
+
+QCoro::Task<void> InstrumentsViewModel::relinkSources(bool syncLinks)
+{
+    const std::weak_ptr<int> life = m_life;
+    if (syncLinks) {
         auto sync = m_hub->syncSources(m_sources);
         co_await std::move(sync);
         if (life.expired())

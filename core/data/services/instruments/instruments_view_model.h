@@ -114,6 +114,8 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> persist();
     QCoro::Task<void> syncDeviceLocationBinding();
+    // After a change of sources: relinks them when asked, then rebinds the device location.
+    QCoro::Task<void> relinkSources(bool syncLinks);
     void scheduleRetryIfNeeded();
     void retryFired();
     bool hasConnectableSource() const;

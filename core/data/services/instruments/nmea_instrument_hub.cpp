@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/instruments/nmea_instrument_hub.h"
 
-#include <QCoro/QCoroSignal>
-
 #include <algorithm>
 
 namespace qf {
@@ -87,26 +85,11 @@ NmeaInstrumentHub::Link *NmeaInstrumentHub::findLink(const QString &id)
 
 QCoro::Task<void> NmeaInstrumentHub::syncSources(QList<NmeaSourceConfig> sources, bool onlyFailed)
 {
-    const std::weak_ptr<int> life = m_life;
-    const std::shared_ptr<detail::AttemptChain> chain = m_runs;
-    const quint64 ticket = chain->nextTicket++;
-    while (ticket != chain->serving) {
-        co_await qCoro(chain.get(), &detail::AttemptChain::advanced);
-        if (life.expired())
-            co_return;
-    }
-    std::exception_ptr failure;
-    try {
-        auto run = runSync(std::move(sources), onlyFailed);
-        co_await std::move(run);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The next run goes however this one ended.
-    ++chain->serving;
-    Q_EMIT chain->advanced();
-    if (failure)
-        std::rethrow_exception(failure);
+    auto run = detail::runInTurn(
+        m_runs, m_life,
+        [this, sources = std::move(sources), onlyFailed]() mutable { return runSync(std::move(sources), onlyFailed); },
+        detail::OwnerGone::passOn);
+    co_await std::move(run);
 }
 
 QCoro::Task<void> NmeaInstrumentHub::reconnectFailed(QList<NmeaSourceConfig> sources)

@@ -26,18 +26,8 @@ QList<NmeaDataKind> uniqueKinds(const QList<NmeaDataKind> &kinds)
     return out;
 }
 
-// Readers that leave the default for a missing or null member and fail on a wrong type.
-bool readText(const OrderedJson &json, QStringView key, QString &out)
-{
-    const OrderedJson &v = json[key];
-    if (v.isNull())
-        return true;
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
-
+// Readers that leave the default for a missing or null member and fail on a wrong type, as
+// readStringMember does for text.
 bool readInt(const OrderedJson &json, QStringView key, int &out)
 {
     const OrderedJson &v = json[key];
@@ -202,8 +192,8 @@ std::optional<NmeaSourceConfig> NmeaSourceConfig::fromJson(const OrderedJson &js
             return std::nullopt;
         s.enabled = e.toBool();
     }
-    const bool ok = readText(json, u"id", s.id) && readText(json, u"name", s.name)
-        && readText(json, u"host", s.host) && readText(json, u"serialPort", s.serialPort)
+    const bool ok = readStringMember(json, u"id", s.id) && readStringMember(json, u"name", s.name)
+        && readStringMember(json, u"host", s.host) && readStringMember(json, u"serialPort", s.serialPort)
         && readInt(json, u"port", s.port) && readInt(json, u"baudRate", s.baudRate)
         && readDouble(json, u"antennaOffsetSternMeters", s.antennaOffsetSternMeters)
         && readDouble(json, u"antennaOffsetStarboardMeters", s.antennaOffsetStarboardMeters);

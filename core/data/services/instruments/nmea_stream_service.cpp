@@ -134,10 +134,9 @@ NmeaStreamService::~NmeaStreamService()
     m_serialHandle.reset();  // joins the reader's worker
 }
 
-QCoro::Task<void> NmeaStreamService::connectConfig(NmeaSourceConfig source)
+QCoro::Task<void> detail::runInTurn(std::shared_ptr<AttemptChain> chain, std::weak_ptr<int> life,
+                                    std::function<QCoro::Task<void>()> attempt, OwnerGone whenGone)
 {
-    const std::weak_ptr<int> life = m_life;
-    const std::shared_ptr<detail::AttemptChain> chain = m_chain;
     const quint64 ticket = chain->nextTicket++;
     while (ticket != chain->serving) {
         co_await qCoro(chain.get(), &detail::AttemptChain::advanced);
@@ -146,17 +145,25 @@ QCoro::Task<void> NmeaStreamService::connectConfig(NmeaSourceConfig source)
     }
     std::exception_ptr failure;
     try {
-        auto attempt = runConnect(std::move(source));
-        co_await std::move(attempt);
+        auto running = attempt();
+        co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (life.expired())
+    if (whenGone == OwnerGone::endQuietly && life.expired())
         co_return;
     ++chain->serving;
     Q_EMIT chain->advanced();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> NmeaStreamService::connectConfig(NmeaSourceConfig source)
+{
+    auto attempt = detail::runInTurn(
+        m_chain, m_life, [this, source = std::move(source)]() mutable { return runConnect(std::move(source)); },
+        detail::OwnerGone::endQuietly);
+    co_await std::move(attempt);
 }
 
 QCoro::Task<void> NmeaStreamService::runConnect(NmeaSourceConfig source)

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,16 @@ public:
 Q_SIGNALS:
     void advanced();
 };
+
+// What an attempt that ran while its owner went does with the queue and its own failure.
+enum class OwnerGone { endQuietly, passOn };
+
+// Runs attempt() once every attempt queued on chain before it has ended, and then lets the next
+// one run, however this one ended; what it threw is rethrown. It ends without running when life
+// expired while it waited; with OwnerGone::endQuietly also without passing the turn or the
+// failure on when life expired while it ran.
+QCoro::Task<void> runInTurn(std::shared_ptr<AttemptChain> chain, std::weak_ptr<int> life,
+                            std::function<QCoro::Task<void>()> attempt, OwnerGone whenGone);
 }  // namespace detail
 
 // One instrument link: a TCP connection, a UDP listener or a serial port, turned into trimmed,

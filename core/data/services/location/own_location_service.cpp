@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numbers>
 
 namespace qf {
@@ -18,7 +19,18 @@ namespace {
 // Statute miles, so that the course line's length reads in miles.
 constexpr double kCourseSphereRadius = 3958.8;
 
-QString describe(const std::exception &e) { return QString::fromUtf8(e.what()); }
+// Logs a failed platform call as "<what> error: <its message>".
+void logFailure(const char *what, const std::exception_ptr &failure)
+{
+    QString message = QStringLiteral("unknown");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    qDebug().noquote() << QLatin1String(what) + QStringLiteral(" error: ") + message;
+}
 
 // A platform question that fails is logged under what and answered as denied.
 QCoro::Task<LocationAccess> accessOrDenied(LocationPlatform &platform,
@@ -28,10 +40,8 @@ QCoro::Task<LocationAccess> accessOrDenied(LocationPlatform &platform,
         auto asking = (platform.*ask)();
         const LocationAccess access = co_await std::move(asking);
         co_return access;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QLatin1String(what) + QStringLiteral(" error: ") + describe(e);
     } catch (...) {
-        qDebug().noquote() << QLatin1String(what) + QStringLiteral(" error: unknown");
+        logFailure(what, std::current_exception());
     }
     co_return LocationAccess::denied;
 }
@@ -50,10 +60,8 @@ QCoro::Task<bool> askPermission(LocationPlatform &platform)
                 co_return false;
         }
         co_return access != LocationAccess::deniedForever;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("ensureLocationPermission error: ") + describe(e);
     } catch (...) {
-        qDebug().noquote() << "ensureLocationPermission error: unknown";
+        logFailure("ensureLocationPermission", std::current_exception());
     }
     co_return false;
 }
@@ -97,12 +105,8 @@ QCoro::Task<std::optional<PositionFix>> OwnLocationService::getCurrentPosition()
         co_return cachedFix();
 
     QPointer<OwnLocationService> self(this);
-    bool allowed = false;
-    try {
-        allowed = co_await ensureLocationPermission();
-    } catch (...) {
-        allowed = false;
-    }
+    auto asking = permissionOrRefused();
+    const bool allowed = co_await std::move(asking);
     if (!self)
         co_return std::nullopt;
     if (!allowed)
@@ -117,10 +121,8 @@ QCoro::Task<std::optional<PositionFix>> OwnLocationService::getCurrentPosition()
         co_return fix;
     } catch (const LocationTimeoutError &) {
         qDebug().noquote() << "getCurrentPosition timed out, trying last known";
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("getCurrentPosition error: ") + describe(e);
     } catch (...) {
-        qDebug().noquote() << "getCurrentPosition error: unknown";
+        logFailure("getCurrentPosition", std::current_exception());
     }
     if (!self)
         co_return std::nullopt;
@@ -133,10 +135,8 @@ QCoro::Task<std::optional<PositionFix>> OwnLocationService::getCurrentPosition()
             m_lastPosition = known;
             co_return known;
         }
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("getLastKnownPosition error: ") + describe(e);
     } catch (...) {
-        qDebug().noquote() << "getLastKnownPosition error: unknown";
+        logFailure("getLastKnownPosition", std::current_exception());
     }
     if (!self)
         co_return std::nullopt;
@@ -162,6 +162,16 @@ QCoro::Task<bool> OwnLocationService::ensureLocationPermission()
     }
     const bool allowed = co_await shared;
     co_return allowed;
+}
+
+QCoro::Task<bool> OwnLocationService::permissionOrRefused()
+{
+    try {
+        const bool allowed = co_await ensureLocationPermission();
+        co_return allowed;
+    } catch (...) {
+    }
+    co_return false;
 }
 
 QCoro::Task<void> OwnLocationService::runPermissionRequest(std::uint64_t id, std::shared_ptr<QPromise<bool>> promise)
@@ -202,12 +212,8 @@ QCoro::Task<void> OwnLocationService::startDeviceUpdates()
     }
     if (!m_running || !m_deviceSubscription) {
         QPointer<OwnLocationService> self(this);
-        bool allowed = false;
-        try {
-            allowed = co_await ensureLocationPermission();
-        } catch (...) {
-            allowed = false;
-        }
+        auto asking = permissionOrRefused();
+        const bool allowed = co_await std::move(asking);
         if (!self || m_disposed || !allowed)
             co_return;
         // An instrument may have taken over position while the permission was being asked.

@@ -89,6 +89,8 @@ private:
         QFuture<bool> result;
     };
 
+    // ensureLocationPermission, with a failure read as refused.
+    QCoro::Task<bool> permissionOrRefused();
     QCoro::Task<void> runPermissionRequest(std::uint64_t id, std::shared_ptr<QPromise<bool>> promise);
     void restartDeviceStream();
     void onDeviceFix(const PositionFix &fix);

@@ -66,42 +66,36 @@ QCoro::Task<SharedArtifacts> BackendApiClient::fetchShared(QString orgId, QStrin
 QCoro::Task<void> BackendApiClient::upsertSharedAnnotation(QString cloudId, QString deviceId, QString orgId, QString title,
                                                            QDateTime updatedAt, double lat, double lng)
 {
-    QByteArray verb("PUT");
-    QString path = sharedPath(orgId) % QStringLiteral("/annotations/") % pathSegment(cloudId);
     std::optional<OrderedJson> body = OrderedJson::object(
         {{"title", title}, {"lng", lng}, {"lat", lat}, {"updatedAt", backend::cloudTimeText(updatedAt)}});
-    Headers headers = deviceHeader(deviceId);
-    co_await send(std::move(verb), std::move(path), std::move(body), std::move(headers));
+    co_await sendSharedItem(QByteArray("PUT"), orgId, QStringLiteral("/annotations/"), cloudId, deviceId, std::move(body));
 }
 
 QCoro::Task<void> BackendApiClient::upsertSharedRoute(QString deviceId, QString orgId, QString cloudId, QString title,
                                                       QDateTime updatedAt, QStringList waypointIds)
 {
-    QByteArray verb("PUT");
-    QString path = sharedPath(orgId) % QStringLiteral("/routes/") % pathSegment(cloudId);
     std::optional<OrderedJson> body = OrderedJson::object({{"title", title},
                                                            {"waypointIds", OrderedJson::fromStringList(waypointIds)},
                                                            {"updatedAt", backend::cloudTimeText(updatedAt)}});
-    Headers headers = deviceHeader(deviceId);
-    co_await send(std::move(verb), std::move(path), std::move(body), std::move(headers));
+    co_await sendSharedItem(QByteArray("PUT"), orgId, QStringLiteral("/routes/"), cloudId, deviceId, std::move(body));
 }
 
 QCoro::Task<void> BackendApiClient::deleteSharedAnnotation(QString cloudId, QString deviceId, QString orgId)
 {
-    QByteArray verb("DELETE");
-    QString path = sharedPath(orgId) % QStringLiteral("/annotations/") % pathSegment(cloudId);
-    std::optional<OrderedJson> noBody;
-    Headers headers = deviceHeader(deviceId);
-    co_await send(std::move(verb), std::move(path), std::move(noBody), std::move(headers));
+    co_await sendSharedItem(QByteArray("DELETE"), orgId, QStringLiteral("/annotations/"), cloudId, deviceId, std::nullopt);
 }
 
 QCoro::Task<void> BackendApiClient::deleteSharedRoute(QString deviceId, QString orgId, QString cloudId)
 {
-    QByteArray verb("DELETE");
-    QString path = sharedPath(orgId) % QStringLiteral("/routes/") % pathSegment(cloudId);
-    std::optional<OrderedJson> noBody;
+    co_await sendSharedItem(QByteArray("DELETE"), orgId, QStringLiteral("/routes/"), cloudId, deviceId, std::nullopt);
+}
+
+QCoro::Task<void> BackendApiClient::sendSharedItem(QByteArray verb, QString orgId, QString collection, QString cloudId,
+                                                   QString deviceId, std::optional<OrderedJson> body)
+{
+    QString path = sharedPath(orgId) % collection % pathSegment(cloudId);
     Headers headers = deviceHeader(deviceId);
-    co_await send(std::move(verb), std::move(path), std::move(noBody), std::move(headers));
+    co_await send(std::move(verb), std::move(path), std::move(body), std::move(headers));
 }
 
 QCoro::Task<QString> BackendApiClient::createInvite(QString orgId)

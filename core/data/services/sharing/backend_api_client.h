@@ -60,6 +60,9 @@ public:
 private:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
     QCoro::Task<OrderedJson> send(QByteArray method, QString path, std::optional<OrderedJson> body, Headers extra);
+    // verb on one shared item, <shared path of orgId><collection><cloudId>, from deviceId.
+    QCoro::Task<void> sendSharedItem(QByteArray verb, QString orgId, QString collection, QString cloudId,
+                                     QString deviceId, std::optional<OrderedJson> body);
 
     AuthService &m_auth;
     Clock &m_clock;

@@ -170,13 +170,7 @@ OrderedJson readAnswer(int status, const QByteArray &body, const QByteArray &con
                 utf8 = text.toUtf8();
             }
         }
-        QString error;
-        auto parsed = OrderedJson::parse(utf8, &error);
-        if (!parsed)
-            throw CloudAnswerError(QStringLiteral("Unreadable backend answer (HTTP %1): %2").arg(status).arg(error));
-        if (!parsed->isObject())
-            throw CloudAnswerError(QStringLiteral("Unreadable backend answer (HTTP %1): not a JSON object").arg(status));
-        answer = std::move(*parsed);
+        answer = parseAnswerObject(utf8, status, QLatin1String("backend"));
     }
     if (status >= 200 && status < 300)
         return answer;

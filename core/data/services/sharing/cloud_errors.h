@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/utils/ordered_json.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -27,5 +29,18 @@ class CloudAnswerError : public std::runtime_error {
 public:
     explicit CloudAnswerError(const QString &why) : std::runtime_error(why.toStdString()) {}
 };
+
+// text as a JSON object, or CloudAnswerError: "Unreadable <service> answer (HTTP <status>): ...".
+inline OrderedJson parseAnswerObject(QByteArrayView text, int status, QLatin1String service)
+{
+    const QString unreadable = QStringLiteral("Unreadable %1 answer (HTTP %2): ").arg(service).arg(status);
+    QString error;
+    auto parsed = OrderedJson::parse(text, &error);
+    if (!parsed)
+        throw CloudAnswerError(unreadable + error);
+    if (!parsed->isObject())
+        throw CloudAnswerError(unreadable + QStringLiteral("not a JSON object"));
+    return std::move(*parsed);
+}
 
 }  // namespace qf

@@ -35,13 +35,7 @@ OrderedJson readAnswer(int status, const QByteArray &body)
 {
     OrderedJson answer = OrderedJson::object();
     if (!body.isEmpty()) {
-        QString error;
-        auto parsed = OrderedJson::parse(body, &error);
-        if (!parsed)
-            throw CloudAnswerError(QStringLiteral("Unreadable identity answer (HTTP %1): %2").arg(status).arg(error));
-        if (!parsed->isObject())
-            throw CloudAnswerError(QStringLiteral("Unreadable identity answer (HTTP %1): not a JSON object").arg(status));
-        answer = std::move(*parsed);
+        answer = parseAnswerObject(body, status, QLatin1String("identity"));
     }
     if (status >= 200 && status < 300)
         return answer;

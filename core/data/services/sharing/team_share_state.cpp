@@ -140,16 +140,7 @@ std::optional<OutboxOp> OutboxOp::fromJson(const OrderedJson &json, const QDateT
     op.cloudId = json[u"cloudId"].toString();
     op.orgId = json[u"orgId"].toString();
     op.updatedAt = readTime(json[u"updatedAt"], now);
-    const auto optionalText = [&](QStringView key, std::optional<QString> &out) {
-        const OrderedJson &v = json[key];
-        if (v.isNull())
-            return true;
-        if (!v.isString())
-            return false;
-        out = v.toString();
-        return true;
-    };
-    if (!optionalText(u"localId", op.localId) || !optionalText(u"title", op.title))
+    if (!readStringMember(json, u"localId", op.localId) || !readStringMember(json, u"title", op.title))
         return std::nullopt;
     const OrderedJson &ids = json[u"waypointCloudIds"];
     if (!ids.isNull()) {

@@ -233,6 +233,25 @@ TEST_F(SectionsTest, AnOwnersInviteShowsTheCodeAndSharesItThroughTheClipboard)
     EXPECT_TRUE(find("inviteCodeDialog"));  // sharing keeps it open
 }
 
+// Escape and a press beside the card close either account dialog, as their own buttons do.
+TEST_F(SectionsTest, EscapeOrAPressBesideTheCardClosesTheAccountDialogs)
+{
+    fakes.addTeam(kAnn, QStringLiteral("crew"));
+    open();
+    ASSERT_TRUE(press("accountSignInButton"));
+    QWidget *signIn = find("signInDialog");
+    ASSERT_TRUE(signIn);
+    QTest::keyClick(signIn, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !find("signInDialog"); }));
+    EXPECT_EQ(account->stage(), AccountStage::signedOut);
+
+    signInDirectly(kAnn);
+    ASSERT_TRUE(press("teamInviteButton"));
+    ASSERT_TRUE(waitUntil([&] { return find("inviteCodeDialog") != nullptr; }));
+    QTest::mouseClick(find("inviteCodeDialog"), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(waitUntil([&] { return !find("inviteCodeDialog"); }));
+}
+
 TEST_F(SectionsTest, RedeemingWhileSignedOutAsksForASignInAndStopsWhenItIsClosed)
 {
     open();

@@ -7,6 +7,7 @@
 #include "core/data/services/instruments/instruments_view_model.h"
 #include "core/data/services/location/own_location_service.h"
 #include "core/utils/key_value_store.h"
+#include "tests/core/data/services/instruments/loopback_ports.h"
 #include "tests/core/data/services/location/fake_location_platform.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_util.h"
@@ -37,6 +38,7 @@ using qf::AisEndpoint;
 using qf::DiscoveryTables;
 using qf::DiscoveryTimeouts;
 using qf::NmeaCapabilities;
+using qf::test::freeUdpPort;
 
 const QByteArray kRmc = "$GPRMC,120000,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
 const QByteArray kVdm = "!AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0*24\r\n";
@@ -68,13 +70,6 @@ private:
     int m_connections = 0;
     QByteArray m_received;
 };
-
-int freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
 
 AisEndpoint sim(int port, const char *label = nullptr)
 {

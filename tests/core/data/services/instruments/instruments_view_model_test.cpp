@@ -91,6 +91,19 @@ protected:
         ASSERT_TRUE(qf::test::waitUntil([this] { return vm->isLoaded(); }));
     }
 
+    // The view model with experimental features on and a scan over the given tables only, with
+    // short connect and listen times.
+    void makeScanning(qf::DiscoveryTables tables)
+    {
+        qf::DiscoveryTimeouts timeouts;
+        timeouts.connectMs = timeouts.listenMs = 300;
+        qf::InstrumentsViewModel::Options options;
+        options.discovery = std::make_unique<qf::AisDiscoveryService>(
+            std::move(tables), [] { return std::optional<QString>(); }, timeouts);
+        experimental = true;
+        make(std::move(options));
+    }
+
     void storeSources(const QList<NmeaSourceConfig> &sources)
     {
         qf::InstrumentConfigStore::save(store, {sources, qf::NavFailoverMatrix{}.ensureSources(sources)});
@@ -314,13 +327,7 @@ TEST_F(InstrumentsViewModelTest, ScanAddsFoundFeedsWithTheirKindsAndIds)
     qf::DiscoveryTables tables;
     tables.simulators = {{QStringLiteral("127.0.0.1"), gnss.port(), QStringLiteral("Sim GPS"), {}, false},
                          {QStringLiteral("127.0.0.1"), ais.port(), std::nullopt, {}, false}};
-    qf::DiscoveryTimeouts timeouts;
-    timeouts.connectMs = timeouts.listenMs = 300;
-    qf::InstrumentsViewModel::Options options;
-    options.discovery = std::make_unique<qf::AisDiscoveryService>(
-        tables, [] { return std::optional<QString>(); }, timeouts);
-    experimental = true;
-    make(std::move(options));
+    makeScanning(tables);
 
     QStringList progress;
     QObject context;
@@ -365,13 +372,7 @@ TEST_F(InstrumentsViewModelTest, ScanCancelledBeforeAnythingWasFoundAnswersEmpty
     Feed silent("");
     qf::DiscoveryTables tables;
     tables.simulators = {{QStringLiteral("127.0.0.1"), silent.port(), QStringLiteral("Quiet"), {}, false}};
-    qf::DiscoveryTimeouts timeouts;
-    timeouts.connectMs = timeouts.listenMs = 300;
-    qf::InstrumentsViewModel::Options options;
-    options.discovery = std::make_unique<qf::AisDiscoveryService>(
-        tables, [] { return std::optional<QString>(); }, timeouts);
-    experimental = true;
-    make(std::move(options));
+    makeScanning(tables);
     auto scanning = vm->scan();
     vm->cancelScan();
     EXPECT_EQ(qf::test::runTask(std::move(scanning)), QStringList{});

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/instruments/nmea_instrument_hub.h"
 
-#include "core/data/services/app/telemetry_service.h"
-#include "core/data/services/app/tracing.h"
+#include "tests/core/data/services/instruments/loopback_ports.h"
 #include "tests/core/data/services/instruments/pty_serial_backend.h"
+#include "tests/core/data/services/instruments/span_recorder.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_util.h"
 
@@ -42,16 +42,7 @@ using qf::NmeaSourceConfig;
 using qf::NmeaStatusMap;
 using qf::NmeaTransport;
 using qf::TaggedNmeaLine;
-
-class RecordingProcessor final : public qf::SpanProcessor {
-public:
-    explicit RecordingProcessor(std::shared_ptr<std::vector<qf::SpanData>> spans) : m_spans(std::move(spans)) {}
-    void onStart(qf::SpanData &) override {}
-    void onEnd(const qf::SpanData &span) override { m_spans->push_back(span); }
-
-private:
-    std::shared_ptr<std::vector<qf::SpanData>> m_spans;
-};
+using qf::test::freeUdpPort;
 
 // A serial backend whose open throws: the one failure a link passes up to its caller.
 class ThrowingSerialBackend final : public qf::SerialBackend {
@@ -92,13 +83,6 @@ NmeaSourceConfig disabled(NmeaSourceConfig c)
 {
     c.enabled = false;
     return c;
-}
-
-int freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
 }
 
 int closedTcpPort()
@@ -155,14 +139,7 @@ private:
 
 class NmeaInstrumentHubTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        qf::TelemetryService::resetForTesting();
-        std::vector<std::unique_ptr<qf::SpanProcessor>> processors;
-        processors.push_back(std::make_unique<RecordingProcessor>(spans));
-        qf::Tracer::registerGlobalProvider(std::make_shared<qf::TracerProvider>(std::move(processors)));
-        makeHub(serial);
-    }
+    void SetUp() override { makeHub(serial); }
 
     void makeHub(qf::SerialBackend &backend)
     {
@@ -185,7 +162,6 @@ protected:
         }
         qf::test::waitUntil([] { return false; }, 20);  // lets dropped sockets and timers go
         EXPECT_EQ(clock.activeTimerCount(), 0);
-        qf::TelemetryService::resetForTesting();
     }
 
     void sync(const QList<NmeaSourceConfig> &sources) { ASSERT_TRUE(qf::test::runVoidTask(hub->syncSources(sources))); }
@@ -198,7 +174,7 @@ protected:
     QStringList connectOutcomes() const
     {
         QStringList out;
-        for (const qf::SpanData &s : *spans) {
+        for (const qf::SpanData &s : spans.spans()) {
             if (s.name != QLatin1String("instruments.connect"))
                 continue;
             QString outcome;
@@ -222,7 +198,7 @@ protected:
         return m;
     }
 
-    std::shared_ptr<std::vector<qf::SpanData>> spans = std::make_shared<std::vector<qf::SpanData>>();
+    qf::test::SpanRecorder spans;
     qf::test::FakeClock clock;
     qf::test::PtySerialBackend serial;
     QObject context;
@@ -366,7 +342,7 @@ TEST_F(NmeaInstrumentHubTest, RetriesOnlyWhenAskedAndOnlyFailedLinks)
     EXPECT_EQ(connectOutcomes().size(), attemptsBefore);
     EXPECT_EQ(hub->statuses().value(QStringLiteral("e")), NmeaLinkStatus::error);
 
-    spans->clear();
+    spans.clear();
     Peer revived(laterPort);
     ASSERT_TRUE(revived.listening());
     sources[3].enabled = true;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/instruments/nmea_stream_service.h"
 
-#include "core/data/services/app/telemetry_service.h"
-#include "core/data/services/app/tracing.h"
+#include "tests/core/data/services/instruments/loopback_ports.h"
 #include "tests/core/data/services/instruments/pty_serial_backend.h"
+#include "tests/core/data/services/instruments/span_recorder.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_util.h"
 
@@ -34,16 +34,7 @@ using qf::NmeaLinkStatus;
 using qf::NmeaSourceConfig;
 using qf::NmeaTransport;
 using qf::SpanData;
-
-class RecordingProcessor final : public qf::SpanProcessor {
-public:
-    explicit RecordingProcessor(std::shared_ptr<std::vector<SpanData>> spans) : m_spans(std::move(spans)) {}
-    void onStart(SpanData &) override {}
-    void onEnd(const SpanData &span) override { m_spans->push_back(span); }
-
-private:
-    std::shared_ptr<std::vector<SpanData>> m_spans;
-};
+using qf::test::freeUdpPort;
 
 // What one connect span said.
 struct ConnectSpan {
@@ -80,13 +71,6 @@ NmeaSourceConfig serialSource(const QString &device, int baud = 4800)
     c.serialPort = device;
     c.baudRate = baud;
     return c;
-}
-
-int freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
 }
 
 int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
@@ -137,10 +121,6 @@ class NmeaLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qf::TelemetryService::resetForTesting();
-        std::vector<std::unique_ptr<qf::SpanProcessor>> processors;
-        processors.push_back(std::make_unique<RecordingProcessor>(spans));
-        qf::Tracer::registerGlobalProvider(std::make_shared<qf::TracerProvider>(std::move(processors)));
         link = std::make_unique<qf::NmeaStreamService>(clock, serial);
         QObject::connect(link.get(), &qf::NmeaStreamService::lines, &context, [this](const QString &l) { lines.append(l); });
         QObject::connect(link.get(), &qf::NmeaStreamService::statusStream, &context,
@@ -156,7 +136,6 @@ protected:
         }
         qf::test::waitUntil([] { return false; }, 20);  // lets dropped sockets and timers go
         EXPECT_EQ(clock.activeTimerCount(), 0);
-        qf::TelemetryService::resetForTesting();
     }
 
     void connectTo(const NmeaSourceConfig &source)
@@ -164,10 +143,18 @@ protected:
         ASSERT_TRUE(qf::test::runVoidTask(link->connectConfig(source)));
     }
 
+    // Starts a connect and leaves it running; done turns true once the attempt has ended.
+    QCoro::Task<void> startConnect(NmeaSourceConfig source, bool *done)
+    {
+        auto t = link->connectConfig(std::move(source));
+        co_await std::move(t);
+        *done = true;
+    }
+
     std::vector<ConnectSpan> connectSpans() const
     {
         std::vector<ConnectSpan> out;
-        for (const SpanData &s : *spans) {
+        for (const SpanData &s : spans.spans()) {
             if (s.name != QLatin1String("instruments.connect"))
                 continue;
             ConnectSpan c;
@@ -195,7 +182,7 @@ protected:
     QStringList linkStatusSpans() const
     {
         QStringList out;
-        for (const SpanData &s : *spans) {
+        for (const SpanData &s : spans.spans()) {
             if (s.name != QLatin1String("instruments.link_status"))
                 continue;
             QString from, to;
@@ -215,7 +202,7 @@ protected:
         return qf::test::waitUntil([&] { return link->status() == s; }, timeoutMs);
     }
 
-    std::shared_ptr<std::vector<SpanData>> spans = std::make_shared<std::vector<SpanData>>();
+    qf::test::SpanRecorder spans;
     qf::test::FakeClock clock;
     qf::test::PtySerialBackend serial;
     QObject context;
@@ -306,12 +293,7 @@ TEST_F(NmeaLinkTest, TcpRefusedOrTimedOutEndsInError)
     if (!hanging.hangs())
         GTEST_SKIP() << "this kernel accepts every handshake; no hanging connect to time out";
     bool done = false;
-    auto attempt = [&]() -> QCoro::Task<void> {
-        auto t = link->connectConfig(tcpSource(hanging.port()));
-        co_await std::move(t);
-        done = true;
-    };
-    auto running = attempt();
+    auto running = startConnect(tcpSource(hanging.port()), &done);
     ASSERT_TRUE(waitForStatus(NmeaLinkStatus::connecting));
     qf::test::waitUntil([] { return false; }, 100);
     clock.advance(1999);
@@ -336,12 +318,7 @@ TEST_F(NmeaLinkTest, DisconnectDuringAPendingConnectWinsAndReportsNothing)
     if (!hanging.hangs())
         GTEST_SKIP() << "this kernel accepts every handshake";
     bool done = false;
-    auto attempt = [&]() -> QCoro::Task<void> {
-        auto t = link->connectConfig(tcpSource(hanging.port()));
-        co_await std::move(t);
-        done = true;
-    };
-    auto running = attempt();
+    auto running = startConnect(tcpSource(hanging.port()), &done);
     ASSERT_TRUE(waitForStatus(NmeaLinkStatus::connecting));
     auto stopping = link->disconnect();
     EXPECT_EQ(link->status(), NmeaLinkStatus::disconnected);  // at once
@@ -441,7 +418,7 @@ TEST_F(NmeaLinkTest, RefusedSerialNamesNeverReachTheLibrary)
 {
     for (const char *name : {"/dev/cu.Bluetooth-Incoming-Port", "/dev/tty.debug-console", "/dev/ttys000"}) {
         SCOPED_TRACE(name);
-        spans->clear();
+        spans.clear();
         connectTo(serialSource(QString::fromLatin1(name), 9600));
         EXPECT_EQ(link->status(), NmeaLinkStatus::error);
         const auto c = connectSpans();
@@ -538,21 +515,11 @@ TEST_F(NmeaLinkTest, DestroyingALiveLinkLeavesNoWorkerOrAttemptBehind)
     if (!hanging.hangs())
         return;
     link = std::make_unique<qf::NmeaStreamService>(clock, serial);
-    spans->clear();
+    spans.clear();
     bool done = false;
-    auto attempt = [&]() -> QCoro::Task<void> {
-        auto t = link->connectConfig(tcpSource(hanging.port()));
-        co_await std::move(t);
-        done = true;
-    };
-    auto running = attempt();
+    auto running = startConnect(tcpSource(hanging.port()), &done);
     bool queuedDone = false;
-    auto queued = [&]() -> QCoro::Task<void> {
-        auto t = link->connectConfig(udpSource(freeUdpPort()));  // waits behind the first
-        co_await std::move(t);
-        queuedDone = true;
-    };
-    auto waiting = queued();
+    auto waiting = startConnect(udpSource(freeUdpPort()), &queuedDone);  // waits behind the first
     ASSERT_TRUE(waitForStatus(NmeaLinkStatus::connecting));
     link.reset();
     // Both attempts end with their link instead of waiting for ever.

@@ -268,14 +268,7 @@ TEST_F(AuthTest, CallsTimeOutAfterFifteenSeconds)
     qf::test::Settled<void> out;
     auto waiter = qf::test::settleInto(auth->startSignIn(QStringLiteral("ann@example.com")), &out);
     ASSERT_TRUE(qf::test::waitUntil([&] { return pool.server.requestCount() == 1; }));
-    clock.advance(AuthService::kRequestTimeoutMs - 1);
-    qf::test::waitUntil([&] { return out.done; }, 100);
-    EXPECT_FALSE(out.done);
-    clock.advance(1);
-    ASSERT_TRUE(qf::test::waitUntil([&] { return out.done; }));
-    const auto e = thrownAs<qf::CloudTransportError>(out.error);
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e->timedOut());
+    qf::test::expectTimeoutAt(clock, AuthService::kRequestTimeoutMs, out);
     EXPECT_FALSE(thrownAs<AuthException>(out.error));
 }
 
@@ -445,9 +438,7 @@ TEST_F(AuthTest, AnswersAreBoundedInSizeAndInSilence)
     qf::test::waitUntil([] { return false; }, 100);  // the headers reach the client
     clock.advance(AuthService::kInactivityTimeoutMs);
     ASSERT_TRUE(qf::test::waitUntil([&] { return out.done; }));
-    const auto e = thrownAs<qf::CloudTransportError>(out.error);
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e->timedOut());
+    EXPECT_TRUE(qf::test::endedInTimeout(out));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/sharing/backend_api_client.h"
 
-#include "core/data/services/sharing/auth_service.h"
 #include "core/data/services/sharing/cloud_errors.h"
-#include "core/utils/key_value_store.h"
-#include "tests/core/data/services/sharing/cloud_test_support.h"
+#include "tests/core/data/services/sharing/signed_in_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,36 +19,13 @@ using qf::test::thrownAs;
 
 const QDateTime kChangeTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);
 
-struct BackendTest : ::testing::Test {
-    qf::test::FakeClock clock;
-    qf::MemoryKeyValueStore store;
-    qf::test::FlakySecureStore secure;
-    FakeHttpServer identity;
-    FakeHttpServer backend;
-    const QString idToken = qf::test::idToken(OrderedJson::object({{"sub", "user-1"}, {"email", "ann@example.com"}}));
-    std::unique_ptr<qf::AuthService> auth;
+struct BackendTest : qf::test::SignedInFixture {
     std::unique_ptr<BackendApiClient> client;
 
     void SetUp() override
     {
-        ASSERT_TRUE(identity.listen());
-        ASSERT_TRUE(backend.listen());
-        identity.setHandler([this](const auto &) {
-            return jsonAnswer(200, "{\"AuthenticationResult\":{\"IdToken\":\"" + idToken.toUtf8() + "\"}}");
-        });
-        backend.setHandler([](const auto &) { return jsonAnswer(200, "{}"); });
-        auto put = secure.write(QString::fromLatin1(qf::AuthService::kRefreshTokenKey), QStringLiteral("refresh-1"));
-        ASSERT_TRUE(qf::test::runTask(std::move(put)));
-        auth = std::make_unique<qf::AuthService>(
-            qf::AuthService::Settings{QStringLiteral("us-west-1"), QStringLiteral("client"), QUrl(identity.baseUrl())}, store,
-            secure, clock);
-        ASSERT_FALSE(settle(auth->init()).error);
+        ASSERT_NO_FATAL_FAILURE(SignedInFixture::SetUp());
         client = std::make_unique<BackendApiClient>(*auth, clock, backend.baseUrl() + QStringLiteral("/v1"));
-    }
-
-    void answer(int status, const QByteArray &body, const QByteArray &type = "application/json")
-    {
-        backend.setHandler([=](const auto &) { return jsonAnswer(status, body, type); });
     }
 };
 
@@ -214,14 +189,7 @@ TEST_F(BackendTest, NoAnswerIsATransportFailureAfterThirtySeconds)
     qf::test::Settled<SharedArtifacts> out;
     auto waiter = qf::test::settleInto(client->fetchShared(QStringLiteral("o"), QStringLiteral("d")), &out);
     ASSERT_TRUE(qf::test::waitUntil([&] { return backend.requestCount() == 1; }));
-    clock.advance(BackendApiClient::kRequestTimeoutMs - 1);
-    qf::test::waitUntil([&] { return out.done; }, 100);
-    EXPECT_FALSE(out.done);
-    clock.advance(1);
-    ASSERT_TRUE(qf::test::waitUntil([&] { return out.done; }));
-    const auto e = thrownAs<qf::CloudTransportError>(out.error);
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e->timedOut());
+    qf::test::expectTimeoutAt(clock, BackendApiClient::kRequestTimeoutMs, out);
 }
 
 TEST_F(BackendTest, SharedItemsAreReadFromTheSnakeCaseForm)
@@ -337,14 +305,7 @@ TEST_F(BackendTest, AStalledOrOversizedAnswerIsATransportFailure)
     auto waiter = qf::test::settleInto(stalled.createInvite(QStringLiteral("org-1")), &out);
     ASSERT_TRUE(qf::test::waitUntil([&] { return stall.requests == 1; }));
     qf::test::waitUntil([] { return false; }, 100);  // the headers reach the client
-    clock.advance(BackendApiClient::kInactivityTimeoutMs - 1);
-    qf::test::waitUntil([&] { return out.done; }, 50);
-    EXPECT_FALSE(out.done);
-    clock.advance(1);
-    ASSERT_TRUE(qf::test::waitUntil([&] { return out.done; }));
-    const auto e = thrownAs<qf::CloudTransportError>(out.error);
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e->timedOut());
+    qf::test::expectTimeoutAt(clock, BackendApiClient::kInactivityTimeoutMs, out, 50);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/data/services/sharing/cloud_errors.h"
 #include "core/utils/ordered_json.h"
 #include "core/utils/secure_store.h"
 #include "tests/support/fake_clock.h"
@@ -11,6 +12,8 @@
 #include <QTcpSocket>
 
 #include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
 
 #include <exception>
 #include <functional>
@@ -66,6 +69,31 @@ std::optional<E> thrownAs(const std::exception_ptr &p)
     } catch (...) {
     }
     return std::nullopt;
+}
+
+// Whether the task ended in a transport failure that is a time-out.
+template <typename T>
+::testing::AssertionResult endedInTimeout(const Settled<T> &out)
+{
+    const auto e = thrownAs<CloudTransportError>(out.error);
+    if (!e)
+        return ::testing::AssertionFailure() << "no transport failure";
+    if (!e->timedOut())
+        return ::testing::AssertionFailure() << "a transport failure, not a time-out: " << e->what();
+    return ::testing::AssertionSuccess();
+}
+
+// Moves the clock to one millisecond short of limitMs, where the task must still run (it is
+// given quietMs to end too early), then to the limit, where it must end in a time-out.
+template <typename T>
+void expectTimeoutAt(FakeClock &clock, qint64 limitMs, const Settled<T> &out, int quietMs = 100)
+{
+    clock.advance(limitMs - 1);
+    waitUntil([&] { return out.done; }, quietMs);
+    EXPECT_FALSE(out.done);
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return out.done; }));
+    EXPECT_TRUE(endedInTimeout(out));
 }
 
 // An unsigned JSON Web Token carrying the given claims.

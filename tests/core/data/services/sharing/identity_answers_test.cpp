@@ -63,6 +63,31 @@ TEST(IdentityAnswers, BodiesThatAreNotObjectsAreUnreadableWhateverTheStatus)
     }
 }
 
+// Both services' readers word an unreadable body alike, naming the service and the status.
+TEST(CloudAnswers, UnreadableBodiesNameTheServiceAndTheStatus)
+{
+    const struct {
+        const char *body;
+        int status;
+        const char *service;
+        const char *message;
+    } cases[] = {
+        {"[1]", 200, "identity", "Unreadable identity answer (HTTP 200): not a JSON object"},
+        {"\"text\"", 404, "backend", "Unreadable backend answer (HTTP 404): not a JSON object"},
+        {"", 502, "backend", "Unreadable backend answer (HTTP 502): "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        try {
+            qf::parseAnswerObject(c.body, c.status, QLatin1String(c.service));
+            ADD_FAILURE() << "no exception";
+        } catch (const qf::CloudAnswerError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromLatin1(c.message))) << e.what();
+        }
+    }
+    EXPECT_EQ(qf::parseAnswerObject(R"({"a":1})", 200, QLatin1String("backend")), OrderedJson::object({{"a", 1}}));
+}
+
 TEST(IdentityAnswers, ClaimsDecodeOnlyFromThreePartTokensWithAJsonPayload)
 {
     const QString good = qf::test::idToken(OrderedJson::object({{"sub", "user-1"}, {"n", 5}, {"email", "é@x.org"}}));

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/data/services/sharing/membership_service.h"
 
-#include "core/data/services/sharing/auth_service.h"
 #include "core/data/services/sharing/device_id_service.h"
-#include "core/utils/key_value_store.h"
-#include "tests/core/data/services/sharing/cloud_test_support.h"
+#include "tests/core/data/services/sharing/signed_in_fixture.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -54,12 +52,7 @@ TEST(Membership, ReadsDefaultsAndWritesTheFourKeysInOrder)
         EXPECT_FALSE(Membership::listFromJson(*OrderedJson::parse(bad))) << bad;
 }
 
-struct MembershipTest : ::testing::Test {
-    qf::test::FakeClock clock;
-    qf::MemoryKeyValueStore store;
-    qf::test::FlakySecureStore secure;
-    FakeHttpServer identity, backend;
-    std::unique_ptr<qf::AuthService> auth;
+struct MembershipTest : qf::test::SignedInFixture {
     std::unique_ptr<qf::DeviceIdService> ids;
     std::unique_ptr<MembershipService> service;
     const QByteArray twoTeams =
@@ -67,19 +60,8 @@ struct MembershipTest : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(identity.listen());
-        ASSERT_TRUE(backend.listen());
-        const QString token = qf::test::idToken(OrderedJson::object({{"sub", "u1"}, {"email", "ann@example.com"}}));
-        identity.setHandler([token](const auto &) {
-            return jsonAnswer(200, "{\"AuthenticationResult\":{\"IdToken\":\"" + token.toUtf8() + "\"}}");
-        });
+        ASSERT_NO_FATAL_FAILURE(SignedInFixture::SetUp());
         answer(200, twoTeams);
-        auto put = secure.write(QString::fromLatin1(qf::AuthService::kRefreshTokenKey), QStringLiteral("r1"));
-        ASSERT_TRUE(qf::test::runTask(std::move(put)));
-        auth = std::make_unique<qf::AuthService>(
-            qf::AuthService::Settings{QStringLiteral("us-west-1"), QStringLiteral("c"), QUrl(identity.baseUrl())}, store,
-            secure, clock);
-        ASSERT_TRUE(qf::test::runVoidTask(auth->init()));
         ids = std::make_unique<qf::DeviceIdService>(store);
         restart();
     }
@@ -87,10 +69,6 @@ struct MembershipTest : ::testing::Test {
     {
         service = std::make_unique<MembershipService>(backend.baseUrl(), *auth, *ids, store, clock);
         ASSERT_TRUE(qf::test::runVoidTask(service->init()));
-    }
-    void answer(int status, const QByteArray &body)
-    {
-        backend.setHandler([=](const auto &) { return jsonAnswer(status, body); });
     }
     QStringList teams() const
     {
