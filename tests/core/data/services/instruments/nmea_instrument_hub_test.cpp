@@ -470,8 +470,9 @@ TEST_F(NmeaInstrumentHubTest, DisposeOrDestructionDuringARunStopsItBeforeTheNext
         ASSERT_TRUE(qf::test::runVoidTask(drained()));
         qf::test::waitUntil([] { return false; }, 50);
         EXPECT_EQ(later.accepted(), 0);
-        if (hub)
+        if (hub) {
             EXPECT_TRUE(hub->statuses().isEmpty());
+        }
     }
 }
 
