@@ -84,6 +84,24 @@ QRegion pickerkit::takePointerOnlyIn(QWidget *widget, QRegion region)
 QColor pickerkit::darkFill() { return QColor::fromRgba(0xE6000000); }
 QColor pickerkit::brandFill() { return palette::withAlpha(palette::kBrand, 0xE6); }
 
+// --- PickerPanel ---
+
+PickerPanel::PickerPanel(const QString &objectName, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void PickerPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pickerkit::darkFill());
+    const double r = AppScale::of(this, 8);
+    p.drawRoundedRect(QRectF(rect()), r, r);
+}
+
 // --- PickerTriggerButton ---
 
 class PickerTriggerButton::Face final : public FaceBase {

@@ -53,6 +53,16 @@ QRegion takePointerOnlyIn(QWidget *widget, QRegion region);
 
 }  // namespace pickerkit
 
+// The dark panel a picker's controls stand on, rounded at every corner.
+class PickerPanel : public QWidget {
+    Q_OBJECT
+public:
+    PickerPanel(const QString &objectName, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // The tab that opens a picker: 50 by 40, rounded on its left only, as it stands against the
 // chart's right edge. Shows the label while active and labelled, else an icon.
 class PickerTriggerButton final : public MapButtonHalo {

@@ -79,26 +79,6 @@ QIcon refreshIcon()
     return icon;
 }
 
-class HabitatPanel final : public QWidget {
-public:
-    explicit HabitatPanel(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("habitatPanel"));
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pickerkit::darkFill());
-        const double r = AppScale::of(this, 8);
-        p.drawRoundedRect(QRectF(rect()), r, r);
-    }
-};
-
 }  // namespace
 
 HabitatRangeMaskPicker::HabitatRangeMaskPicker(MapViewModel &viewModel, SettingsViewModel &settings, QWidget *stack)
@@ -107,7 +87,7 @@ HabitatRangeMaskPicker::HabitatRangeMaskPicker(MapViewModel &viewModel, Settings
     setObjectName(QStringLiteral("HabitatRangeMaskPicker"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_panel = new HabitatPanel(nullptr);
+    m_panel = new PickerPanel(QStringLiteral("habitatPanel"), nullptr);
     m_sst = new QuadBandSlider({}, m_panel);
     m_sst->setObjectName(QStringLiteral("habitatSst"));
     m_chl = new QuadBandSlider({}, m_panel);

@@ -202,25 +202,18 @@ private:
     QString m_text;
 };
 
-class PanelBackground final : public QWidget {
+class PanelBackground final : public PickerPanel {
 public:
-    explicit PanelBackground(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("rangeMaskPanel"));
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
+    explicit PanelBackground(QWidget *parent) : PickerPanel(QStringLiteral("rangeMaskPanel"), parent) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pickerkit::darkFill());
-        const double r = AppScale::of(this, 8);
-        p.drawRoundedRect(QRectF(rect()), r, r);
+        PickerPanel::paintEvent(event);
         if (m_zeroMark) {
             // The value 0 in the middle of a track that is symmetric about it.
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
             p.setPen(QPen(QColor(255, 255, 255, 200), 1));
             p.drawLine(QPointF(m_zeroMark->x(), m_zeroMark->y() - 5), QPointF(m_zeroMark->x(), m_zeroMark->y() + 5));
         }
