@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/widgets/kit_icons.h"
 
+#include "core/ui/widgets/kit_paint.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,6 +59,11 @@ QPen strokePen(double width)
 }  // namespace
 
 QIcon drawn(std::function<void(QPainter &)> draw) { return make(std::move(draw)); }
+
+void paintCentred(QPainter &p, const QIcon &icon, const QPointF &centre, double size, const QColor &color)
+{
+    kitpaint::paintTintedIcon(p, icon, QRectF(centre - QPointF(size / 2, size / 2), QSizeF(size, size)), color);
+}
 
 QIcon menu()
 {

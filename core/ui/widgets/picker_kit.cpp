@@ -3,7 +3,7 @@
 
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/info_text_style.h"
-#include "core/ui/widgets/kit_paint.h"
+#include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/text_style.h"
 
@@ -39,12 +39,6 @@ void paintClippedLabel(QPainter &p, const QRectF &box, const QString &text, cons
     p.setPen(style.colorOr(Qt::white));
     p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
     p.restore();
-}
-
-void paintIcon(QPainter &p, const QIcon &icon, const QRectF &box, double size, const QColor &color)
-{
-    const QRectF r(box.center() - QPointF(size / 2, size / 2), QSizeF(size, size));
-    kitpaint::paintTintedIcon(p, icon, r, color);
 }
 
 class FaceBase : public QWidget {
@@ -83,6 +77,15 @@ QRegion pickerkit::takePointerOnlyIn(QWidget *widget, QRegion region)
 
 QColor pickerkit::darkFill() { return QColor::fromRgba(0xE6000000); }
 QColor pickerkit::brandFill() { return palette::withAlpha(palette::kBrand, 0xE6); }
+
+void pickerkit::paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColor &fill)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    const double r = AppScale::of(c, 5);
+    p.drawRoundedRect(box, r, r);
+}
 
 // --- PickerPanel ---
 
@@ -129,7 +132,7 @@ protected:
         if (const auto label = m_owner->shownLabel())
             paintClippedLabel(p, box, *label, PickerTriggerButton::labelStyle(ctx));
         else
-            paintIcon(p, m_owner->shownIcon(), box, AppScale::of(ctx, 20), Qt::white);
+            kiticons::paintCentred(p, m_owner->shownIcon(), box.center(), AppScale::of(ctx, 20), Qt::white);
     }
 
 private:
@@ -208,15 +211,11 @@ protected:
     {
         const ScaleContext ctx = ScaleContext::from(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pickerkit::darkFill());
-        const double r = AppScale::of(ctx, 5);
         const QRectF box(rect());
-        p.drawRoundedRect(box, r, r);
+        pickerkit::paintBox(p, ctx, box, pickerkit::darkFill());
         const Params &params = m_owner->m_params;
         if (params.icon)
-            paintIcon(p, *params.icon, box, AppScale::of(ctx, 18), Qt::white);
+            kiticons::paintCentred(p, *params.icon, box.center(), AppScale::of(ctx, 18), Qt::white);
         else
             paintClippedLabel(p, box, params.text.value_or(QString()), boldWhite(AppScale::of(ctx, 17)));
     }
@@ -300,10 +299,7 @@ void PickerOptionButton::paint(QPainter &p, const ScaleContext &c, const QRectF 
     const Look look = lookFor(c, isSelected, isHighlighted);
     const double r = AppScale::of(c, 5);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(look.fill);
-    p.drawRoundedRect(box, r, r);
+    pickerkit::paintBox(p, c, box, look.fill);
     if (look.border) {
         // The border lies inside the box, as a decoration's border does.
         const double w = look.borderWidth;
@@ -338,7 +334,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(PickerRail::badgeColor());
         p.drawEllipse(QRectF(rect()));
-        paintIcon(p, m_icon, QRectF(rect()), kBadgeIconSize, Qt::black);
+        kiticons::paintCentred(p, m_icon, QRectF(rect()).center(), kBadgeIconSize, Qt::black);
     }
 
 private:

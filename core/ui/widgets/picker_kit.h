@@ -38,6 +38,9 @@ inline constexpr int kTriggerHiddenOffset = 150;
 QColor darkFill();   // black at alpha 0xE6
 QColor brandFill();  // brand blue at alpha 0xE6
 
+// The box of a control over the chart: box filled with fill, its corners rounded by a scaled 5.
+void paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColor &fill);
+
 // Sets an animation up as a slide (kSlideMs unless said otherwise, in-out cubic) that hands
 // each step to onStep, for as long as context lives.
 void followSlide(QVariantAnimation *animation, QObject *context, std::function<void(double)> onStep,

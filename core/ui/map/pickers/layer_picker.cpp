@@ -9,7 +9,6 @@
 #include "core/ui/map/view_models/reticle_formatters.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_icons.h"
-#include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/picker_kit.h"
 #include "core/ui/widgets/text_style.h"
@@ -158,10 +157,6 @@ QString fishName(const AppLocalizations &l, FishId id)
     return {};
 }
 
-void paintCentredIcon(QPainter &p, const QIcon &icon, const QPointF &centre, double size, const QColor &color)
-{
-    kitpaint::paintTintedIcon(p, icon, QRectF(centre - QPointF(size / 2, size / 2), QSizeF(size, size)), color);
-}
 
 }  // namespace
 
@@ -185,12 +180,8 @@ protected:
     {
         const ScaleContext ctx = ScaleContext::from(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
-        const double r = AppScale::of(ctx, 5);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pickerkit::darkFill());
-        p.drawRoundedRect(box, r, r);
+        pickerkit::paintBox(p, ctx, box, pickerkit::darkFill());
         const double iconSize = AppScale::of(ctx, 18);
         const double pad = AppScale::of(ctx, 12);
         // Icon at the reading start; the back chevron points back in the reading direction.
@@ -200,10 +191,10 @@ protected:
             p.save();
             p.translate(iconX, box.center().y());
             p.scale(-1, 1);
-            paintCentredIcon(p, m_icon, QPointF(0, 0), iconSize, m_textColor);
+            kiticons::paintCentred(p, m_icon, QPointF(0, 0), iconSize, m_textColor);
             p.restore();
         } else {
-            paintCentredIcon(p, m_icon, QPointF(iconX, box.center().y()), iconSize, m_textColor);
+            kiticons::paintCentred(p, m_icon, QPointF(iconX, box.center().y()), iconSize, m_textColor);
         }
         TextStyle style;
         style.fontSize = AppScale::of(ctx, 13);
@@ -237,15 +228,13 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const double r = AppScale::of(ctx, 5);
         if (m_on) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(pickerkit::brandFill());
-            p.drawRoundedRect(QRectF(rect()), r, r);
+            pickerkit::paintBox(p, ctx, QRectF(rect()), pickerkit::brandFill());
         } else {
             p.setPen(QPen(QColor(255, 255, 255, 61), 1));
             p.setBrush(pickerkit::darkFill());
             p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
         }
-        paintCentredIcon(p, layersOutlinedIcon(), QRectF(rect()).center(), AppScale::of(ctx, 18), Qt::white);
+        kiticons::paintCentred(p, layersOutlinedIcon(), QRectF(rect()).center(), AppScale::of(ctx, 18), Qt::white);
     }
 
 private:
