@@ -62,19 +62,10 @@ RangeValues bead(double t) { return {t, t}; }
 QIcon refreshIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        QPen pen(Qt::black, 2.2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
+        p.setPen(kiticons::strokePen(2.2));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 300 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        QPainterPath head;
-        head.moveTo(13, 2.5);
-        head.lineTo(19, 6.2);
-        head.lineTo(13, 9.5);
-        head.closeSubpath();
-        p.drawPath(head);
+        kiticons::fillBlack(p, kiticons::polygon({QPointF(13, 2.5), QPointF(19, 6.2), QPointF(13, 9.5)}));
     });
     return icon;
 }

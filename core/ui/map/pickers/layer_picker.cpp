@@ -33,14 +33,6 @@ const QString kBathymetryOnly = QStringLiteral("Bathymetry Only");
 
 // --- icons, on a 24-unit grid in black; the controls tint them ---
 
-QPen stroke(double width)
-{
-    QPen pen(Qt::black, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
 QPolygonF diamond(double cy)
 {
     return QPolygonF({QPointF(12, cy - 5), QPointF(21, cy), QPointF(12, cy + 5), QPointF(3, cy)});
@@ -50,7 +42,7 @@ QPolygonF diamond(double cy)
 const QIcon &layersIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2));
+        p.setPen(kiticons::strokePen(2));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
         p.setBrush(Qt::black);
@@ -62,7 +54,7 @@ const QIcon &layersIcon()
 const QIcon &layersOutlinedIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(1.8));
+        p.setPen(kiticons::strokePen(1.8));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
         p.drawPolygon(diamond(9));
@@ -73,7 +65,7 @@ const QIcon &layersOutlinedIcon()
 const QIcon &layersClearIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2));
+        p.setPen(kiticons::strokePen(2));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
         p.drawPolygon(diamond(9));
@@ -85,7 +77,7 @@ const QIcon &layersClearIcon()
 const QIcon &chevronLeftIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2.2));
+        p.setPen(kiticons::strokePen(2.2));
         p.drawPolyline(QPolygonF({QPointF(14.5, 6), QPointF(8.5, 12), QPointF(14.5, 18)}));
     });
     return icon;
@@ -105,7 +97,7 @@ const QIcon &boltIcon()
 const QIcon &doubleTickIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2));
+        p.setPen(kiticons::strokePen(2));
         p.drawPolyline(QPolygonF({QPointF(1.5, 12.5), QPointF(6, 17), QPointF(15, 7)}));
         p.drawPolyline(QPolygonF({QPointF(10, 16), QPointF(11, 17), QPointF(22, 7)}));
     });
@@ -115,7 +107,7 @@ const QIcon &doubleTickIcon()
 const QIcon &arrowNorthEastIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2.2));
+        p.setPen(kiticons::strokePen(2.2));
         p.drawLine(QPointF(6, 18), QPointF(18, 6));
         p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(18, 6), QPointF(18, 15)}));
     });
@@ -125,7 +117,7 @@ const QIcon &arrowNorthEastIcon()
 const QIcon &brightnessIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2));
+        p.setPen(kiticons::strokePen(2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(12, 12), 4, 4);
         for (int i = 0; i < 8; ++i) {

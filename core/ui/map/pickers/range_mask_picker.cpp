@@ -47,9 +47,7 @@ int px(double v) { return int(std::lround(v)); }
 const QIcon &tuneIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        QPen pen(Qt::black, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
+        p.setPen(kiticons::strokePen(2));
         const struct {
             double y;
             double knob;
