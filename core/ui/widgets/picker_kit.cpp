@@ -57,6 +57,14 @@ void pickerkit::followSlide(QVariantAnimation *animation, QObject *context, std:
                      [step = std::move(onStep)](const QVariant &v) { step(v.toDouble()); });
 }
 
+void pickerkit::runFrom(QVariantAnimation *animation, const QVariant &from, const QVariant &to)
+{
+    animation->stop();
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start();
+}
+
 QRect pickerkit::triggerBox(const QWidget *host, QSize box, double bottom, double hidden)
 {
     return QRect(px(host->width() - box.width() + hidden * kTriggerHiddenOffset), px(host->height() - bottom) - box.height(),
@@ -167,10 +175,7 @@ void PickerTriggerButton::setParams(Params params)
 
 void PickerTriggerButton::animateFill()
 {
-    m_fillAnimation->stop();
-    m_fillAnimation->setStartValue(m_fill);
-    m_fillAnimation->setEndValue(targetFill());
-    m_fillAnimation->start();
+    pickerkit::runFrom(m_fillAnimation, m_fill, targetFill());
 }
 
 TextStyle PickerTriggerButton::labelStyle(const ScaleContext &ctx) { return boldWhite(AppScale::of(ctx, 13)); }

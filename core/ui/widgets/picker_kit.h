@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRectF>
 #include <QRegion>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -45,6 +46,10 @@ void paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColo
 // each step to onStep, for as long as context lives.
 void followSlide(QVariantAnimation *animation, QObject *context, std::function<void(double)> onStep,
                  int durationMs = kSlideMs);
+
+// Runs an animation again from `from` to `to`, stopping it first: a part that turns back midway
+// starts from where it stands.
+void runFrom(QVariantAnimation *animation, const QVariant &from, const QVariant &to);
 
 // Where a tab of the given box size stands in host: against the right edge, its bottom `bottom`
 // logical pixels above the host's; hidden runs from 0 (in view) to 1 (kTriggerHiddenOffset out).

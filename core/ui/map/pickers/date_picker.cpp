@@ -328,10 +328,7 @@ void DatePicker::rebuild()
     const bool drawerOut = !m_vm.isDatePickerOpen();
     if (drawerOut != m_drawerOut) {
         m_drawerOut = drawerOut;
-        m_drawerAnimation->stop();
-        m_drawerAnimation->setStartValue(m_drawerOffset);
-        m_drawerAnimation->setEndValue(drawerOut ? 1.0 : 0.0);
-        m_drawerAnimation->start();
+        pickerkit::runFrom(m_drawerAnimation, m_drawerOffset, drawerOut ? 1.0 : 0.0);
     }
     layoutParts();
 }
@@ -565,10 +562,7 @@ void DatePicker::updateTrigger()
     const bool out = m_vm.isDatePickerOpen() || !layerShown;
     if (out != m_triggerOut) {
         m_triggerOut = out;
-        m_triggerAnimation->stop();
-        m_triggerAnimation->setStartValue(m_triggerOffset);
-        m_triggerAnimation->setEndValue(out ? 1.0 : 0.0);
-        m_triggerAnimation->start();
+        pickerkit::runFrom(m_triggerAnimation, m_triggerOffset, out ? 1.0 : 0.0);
     }
 }
 

@@ -462,17 +462,11 @@ void LayerPicker::rebuild()
 
     if (!open != m_panelOut) {
         m_panelOut = !open;
-        m_panelAnimation->stop();
-        m_panelAnimation->setStartValue(m_panelOffset);
-        m_panelAnimation->setEndValue(m_panelOut ? 1.0 : 0.0);
-        m_panelAnimation->start();
+        pickerkit::runFrom(m_panelAnimation, m_panelOffset, m_panelOut ? 1.0 : 0.0);
     }
     if (open != m_triggerOut) {
         m_triggerOut = open;
-        m_triggerAnimation->stop();
-        m_triggerAnimation->setStartValue(m_triggerOffset);
-        m_triggerAnimation->setEndValue(m_triggerOut ? 1.0 : 0.0);
-        m_triggerAnimation->start();
+        pickerkit::runFrom(m_triggerAnimation, m_triggerOffset, m_triggerOut ? 1.0 : 0.0);
     }
     layoutParts();
 }
@@ -501,10 +495,7 @@ void LayerPicker::refreshContent(bool slide)
             m_outgoing->setEnabled(false);
             m_outgoingLeavesLeft = m_drillingIn;
             // Setting the ends already reports the start value.
-            m_slideAnimation->stop();
-            m_slideAnimation->setStartValue(0.0);
-            m_slideAnimation->setEndValue(1.0);
-            m_slideAnimation->start();
+            pickerkit::runFrom(m_slideAnimation, 0.0, 1.0);
         } else {
             // Deleted later: this may run inside the tap of one of its buttons.
             old->hide();
@@ -518,10 +509,7 @@ void LayerPicker::refreshContent(bool slide)
     if (!old) {
         m_contentHeight = target;
     } else if (std::abs(target - m_contentHeight) > 0.5 || m_heightAnimation->state() == QAbstractAnimation::Running) {
-        m_heightAnimation->stop();
-        m_heightAnimation->setStartValue(m_contentHeight);
-        m_heightAnimation->setEndValue(target);
-        m_heightAnimation->start();
+        pickerkit::runFrom(m_heightAnimation, m_contentHeight, target);
     }
     layoutParts();
 }

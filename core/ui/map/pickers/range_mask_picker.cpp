@@ -277,18 +277,10 @@ void RangeMaskPickerShell::setParams(Params params)
     m_params = std::move(params);
     m_trigger->setParams({std::nullopt, tuneIcon(), std::nullopt, m_params.isActive, m_params.onToggle});
     if (wasOpen != m_params.isOpen) {
-        slide(m_triggerAnimation, m_triggerOffset, m_params.isOpen ? 1 : 0);
-        slide(m_rowAnimation, m_rowOffset, m_params.isOpen ? 0 : 1);
+        pickerkit::runFrom(m_triggerAnimation, m_triggerOffset, m_params.isOpen ? 1.0 : 0.0);
+        pickerkit::runFrom(m_rowAnimation, m_rowOffset, m_params.isOpen ? 0.0 : 1.0);
     }
     layoutParts();
-}
-
-void RangeMaskPickerShell::slide(QVariantAnimation *animation, double &offset, double target)
-{
-    animation->stop();
-    animation->setStartValue(offset);
-    animation->setEndValue(target);
-    animation->start();
 }
 
 bool RangeMaskPickerShell::isAnimating() const

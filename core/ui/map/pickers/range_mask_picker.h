@@ -79,7 +79,6 @@ protected:
 
 private:
     void layoutParts();
-    void slide(QVariantAnimation *animation, double &offset, double target);
 
     Params m_params;
     PickerTriggerButton *m_trigger;
