@@ -207,20 +207,17 @@ void HabitatRangeMaskPicker::rebuild()
                 return e;
             });
     // Fronts and structure show how strong a signal must be: 1 - the stored floor.
-    setBead(3, m_fronts, l.habitatFronts(), false, position(false, 1 - h.aggregationFloor, 0, 1),
-            position(false, 1 - preset->aggregationFloor, 0, 1), shareLabel(1 - h.aggregationFloor),
-            [](double t) {
-                HabitatEdit e;
-                e.aggregationFloor = 1 - t;
-                return e;
-            });
-    setBead(4, m_struct, l.habitatStruct(), false, position(false, 1 - h.structureFloor, 0, 1),
-            position(false, 1 - preset->structureFloor, 0, 1), shareLabel(1 - h.structureFloor),
-            [](double t) {
-                HabitatEdit e;
-                e.structureFloor = 1 - t;
-                return e;
-            });
+    auto setStrengthBead = [&](int row, DualBeadSlider *s, const QString &title, double HabitatEnvelope::*floor,
+                               std::optional<double> HabitatEdit::*edited) {
+        setBead(row, s, title, false, position(false, 1 - h.*floor, 0, 1), position(false, 1 - (*preset).*floor, 0, 1),
+                shareLabel(1 - h.*floor), [edited](double t) {
+                    HabitatEdit e;
+                    e.*edited = 1 - t;
+                    return e;
+                });
+    };
+    setStrengthBead(3, m_fronts, l.habitatFronts(), &HabitatEnvelope::aggregationFloor, &HabitatEdit::aggregationFloor);
+    setStrengthBead(4, m_struct, l.habitatStruct(), &HabitatEnvelope::structureFloor, &HabitatEdit::structureFloor);
     layoutParts();
 }
 
