@@ -61,36 +61,46 @@ const QIcon &tuneIcon()
     return icon;
 }
 
+// How the slider differs between the data types: the width of each end's label box, and the step
+// the thumbs snap to and the narrowest window, both in the type's own units (0: none).
+struct TypeTraits {
+    const QString &type;
+    double labelBoxWidth;
+    double step;
+    double minGap;
+};
+
+const TypeTraits kTypeTraits[] = {
+    {kSst, 40, 0, 0},
+    {kChl, 42, 0, 0},
+    {kCurrents, 48, 0.1, 0.3},
+    {kSss, 34, 0.5, 1},
+    {kOxygen, 38, 25, 20},
+    {kSeaSurfaceHeight, 52, 0.1, 0},
+    {kMixedLayerDepth, 44, 0, 0},
+    {kProductivity, 34, 0, 0},
+};
+
+const TypeTraits *traitsOf(const QString &type)
+{
+    for (const TypeTraits &t : kTypeTraits) {
+        if (t.type == type)
+            return &t;
+    }
+    return nullptr;
+}
+
 double labelBoxWidth(const QString &type, bool divergent, bool logarithmic)
 {
-    if (type == kSst)
-        return 40;
-    if (type == kChl)
-        return 42;
-    if (type == kCurrents)
-        return 48;
-    if (type == kSss)
-        return 34;
-    if (type == kOxygen)
-        return 38;
-    if (type == kSeaSurfaceHeight)
-        return 52;
-    if (type == kMixedLayerDepth)
-        return 44;
-    if (type == kProductivity)
-        return 34;
+    if (const TypeTraits *t = traitsOf(type))
+        return t->labelBoxWidth;
     return divergent ? 46 : logarithmic ? 40 : 30;
 }
 
 std::optional<int> sliderDivisions(const QString &type, double lower, double upper)
 {
-    double step = 0;
-    if (type == kSeaSurfaceHeight || type == kCurrents)
-        step = 0.1;
-    else if (type == kSss)
-        step = 0.5;
-    else if (type == kOxygen)
-        step = 25;
+    const TypeTraits *t = traitsOf(type);
+    const double step = t ? t->step : 0;
     if (step <= 0)
         return std::nullopt;
     const double n = std::round((upper - lower) / step);
@@ -102,13 +112,8 @@ std::optional<int> sliderDivisions(const QString &type, double lower, double upp
 
 double minGapLinear(const QString &type)
 {
-    if (type == kCurrents)
-        return 0.3;
-    if (type == kSss)
-        return 1;
-    if (type == kOxygen)
-        return 20;
-    return 0;
+    const TypeTraits *t = traitsOf(type);
+    return t ? t->minGap : 0;
 }
 
 // Fixed decimals, rounded half away from zero; a value that rounds to zero is written unsigned.
