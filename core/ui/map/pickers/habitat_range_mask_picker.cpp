@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace qf {
 
@@ -58,6 +59,25 @@ double position(bool log, double value, double lower, double upper)
 }
 
 RangeValues bead(double t) { return {t, t}; }
+
+// The four fields of a band row in thumb order (typical min, ideal min, ideal max, typical max),
+// in the window and in an edit of it.
+struct BandFields {
+    std::array<double HabitatEnvelope::*, 4> window;
+    std::array<std::optional<double> HabitatEdit::*, 4> edit;
+};
+
+const BandFields kSstFields{
+    {&HabitatEnvelope::sstTypicalMinC, &HabitatEnvelope::sstIdealMinC, &HabitatEnvelope::sstIdealMaxC,
+     &HabitatEnvelope::sstTypicalMaxC},
+    {&HabitatEdit::sstTypicalMinC, &HabitatEdit::sstIdealMinC, &HabitatEdit::sstIdealMaxC, &HabitatEdit::sstTypicalMaxC},
+};
+const BandFields kChlFields{
+    {&HabitatEnvelope::chlTypicalMinMgPerM3, &HabitatEnvelope::chlIdealMinMgPerM3, &HabitatEnvelope::chlIdealMaxMgPerM3,
+     &HabitatEnvelope::chlTypicalMaxMgPerM3},
+    {&HabitatEdit::chlTypicalMinMgPerM3, &HabitatEdit::chlIdealMinMgPerM3, &HabitatEdit::chlIdealMaxMgPerM3,
+     &HabitatEdit::chlTypicalMaxMgPerM3},
+};
 
 QIcon refreshIcon()
 {
@@ -142,50 +162,37 @@ void HabitatRangeMaskPicker::rebuild()
     const AppLocalizations &l = kitTexts(this);
     const TempUnit temp = m_settings.tempUnit();
 
-    auto sstEdit = [this](RangeValues o, RangeValues i, bool ended) {
-        auto v = [](double t) { return normalizedToLinear(false, t, kSstMin, kSstMax); };
-        HabitatEdit e;
-        e.sstTypicalMinC = v(o.start);
-        e.sstIdealMinC = v(i.start);
-        e.sstIdealMaxC = v(i.end);
-        e.sstTypicalMaxC = v(o.end);
-        edit(e, ended);
+    // The temperature and chlorophyll rows: four thumbs over four fields of the window.
+    auto setBand = [&](int row, QuadBandSlider *s, const QString &title, bool log, double lower, double upper,
+                       const BandFields &fields, const std::function<QString(double)> &label) {
+        auto values = [&](const HabitatEnvelope &w, std::size_t from, std::size_t to) {
+            return linearRangeToValues(lower, upper, log, w.*fields.window[from], w.*fields.window[to]);
+        };
+        QStringList &labels = m_labels[std::size_t(row)];
+        labels.clear();
+        for (double HabitatEnvelope::*field : fields.window)
+            labels << label(h.*field);
+        auto change = [this, fields, log, lower, upper](RangeValues o, RangeValues i, bool ended) {
+            const double thumbs[] = {o.start, i.start, i.end, o.end};
+            HabitatEdit e;
+            for (std::size_t k = 0; k < fields.edit.size(); ++k)
+                e.*fields.edit[k] = normalizedToLinear(log, thumbs[k], lower, upper);
+            edit(e, ended);
+        };
+        s->setParams({
+            .title = title,
+            .outer = values(h, 0, 3),
+            .inner = values(h, 1, 2),
+            .outerPreset = values(*preset, 0, 3),
+            .innerPreset = values(*preset, 1, 2),
+            .labels = labels,
+            .onChanged = [change](RangeValues o, RangeValues i) { change(o, i, false); },
+            .onChangeEnd = [change](RangeValues o, RangeValues i) { change(o, i, true); },
+        });
     };
-    auto chlEdit = [this](RangeValues o, RangeValues i, bool ended) {
-        auto v = [](double t) { return normalizedToLinear(true, t, kChlMin, kChlMax); };
-        HabitatEdit e;
-        e.chlTypicalMinMgPerM3 = v(o.start);
-        e.chlIdealMinMgPerM3 = v(i.start);
-        e.chlIdealMaxMgPerM3 = v(i.end);
-        e.chlTypicalMaxMgPerM3 = v(o.end);
-        edit(e, ended);
-    };
-    m_labels[0] = {temperatureLabel(h.sstTypicalMinC, temp), temperatureLabel(h.sstIdealMinC, temp),
-                   temperatureLabel(h.sstIdealMaxC, temp), temperatureLabel(h.sstTypicalMaxC, temp)};
-    m_sst->setParams({
-        .title = QStringLiteral("SST"),
-        .outer = linearRangeToValues(kSstMin, kSstMax, false, h.sstTypicalMinC, h.sstTypicalMaxC),
-        .inner = linearRangeToValues(kSstMin, kSstMax, false, h.sstIdealMinC, h.sstIdealMaxC),
-        .outerPreset = linearRangeToValues(kSstMin, kSstMax, false, preset->sstTypicalMinC, preset->sstTypicalMaxC),
-        .innerPreset = linearRangeToValues(kSstMin, kSstMax, false, preset->sstIdealMinC, preset->sstIdealMaxC),
-        .labels = m_labels[0],
-        .onChanged = [sstEdit](RangeValues o, RangeValues i) { sstEdit(o, i, false); },
-        .onChangeEnd = [sstEdit](RangeValues o, RangeValues i) { sstEdit(o, i, true); },
-    });
-    m_labels[1] = {chlorophyllLabel(h.chlTypicalMinMgPerM3), chlorophyllLabel(h.chlIdealMinMgPerM3),
-                   chlorophyllLabel(h.chlIdealMaxMgPerM3), chlorophyllLabel(h.chlTypicalMaxMgPerM3)};
-    m_chl->setParams({
-        .title = QStringLiteral("Chl"),
-        .outer = linearRangeToValues(kChlMin, kChlMax, true, h.chlTypicalMinMgPerM3, h.chlTypicalMaxMgPerM3),
-        .inner = linearRangeToValues(kChlMin, kChlMax, true, h.chlIdealMinMgPerM3, h.chlIdealMaxMgPerM3),
-        .outerPreset =
-            linearRangeToValues(kChlMin, kChlMax, true, preset->chlTypicalMinMgPerM3, preset->chlTypicalMaxMgPerM3),
-        .innerPreset =
-            linearRangeToValues(kChlMin, kChlMax, true, preset->chlIdealMinMgPerM3, preset->chlIdealMaxMgPerM3),
-        .labels = m_labels[1],
-        .onChanged = [chlEdit](RangeValues o, RangeValues i) { chlEdit(o, i, false); },
-        .onChangeEnd = [chlEdit](RangeValues o, RangeValues i) { chlEdit(o, i, true); },
-    });
+    setBand(0, m_sst, QStringLiteral("SST"), false, kSstMin, kSstMax, kSstFields,
+            [temp](double celsius) { return temperatureLabel(celsius, temp); });
+    setBand(1, m_chl, QStringLiteral("Chl"), true, kChlMin, kChlMax, kChlFields, chlorophyllLabel);
     auto setBead = [this](int row, DualBeadSlider *s, const QString &title, bool fill, double t, double presetT,
                           const QString &label, std::function<HabitatEdit(double)> change) {
         m_labels[std::size_t(row)] = {label};
