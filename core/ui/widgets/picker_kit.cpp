@@ -7,6 +7,7 @@
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/text_style.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -41,6 +42,29 @@ void paintClippedLabel(QPainter &p, const QRectF &box, const QString &text, cons
     p.restore();
 }
 
+// Lays its overlay over the whole parent again whenever the parent is resized.
+class StackCover final : public QObject {
+public:
+    StackCover(QWidget *overlay, std::function<void()> onResized)
+        : QObject(overlay), m_overlay(overlay), m_onResized(std::move(onResized))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_overlay->parentWidget() && event->type() == QEvent::Resize) {
+            m_overlay->setGeometry(m_overlay->parentWidget()->rect());
+            m_onResized();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *const m_overlay;
+    std::function<void()> m_onResized;
+};
+
 class FaceBase : public QWidget {
 public:
     explicit FaceBase(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
@@ -69,6 +93,15 @@ QRect pickerkit::triggerBox(const QWidget *host, QSize box, double bottom, doubl
 {
     return QRect(px(host->width() - box.width() + hidden * kTriggerHiddenOffset), px(host->height() - bottom) - box.height(),
                  box.width(), box.height());
+}
+
+void pickerkit::coverStack(QWidget *overlay, std::function<void()> onResized)
+{
+    QWidget *stack = overlay->parentWidget();
+    if (!stack)
+        return;
+    stack->installEventFilter(new StackCover(overlay, std::move(onResized)));
+    overlay->setGeometry(stack->rect());
 }
 
 QRegion pickerkit::takePointerOnlyIn(QWidget *widget, QRegion region)

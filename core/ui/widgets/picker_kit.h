@@ -55,6 +55,10 @@ void runFrom(QVariantAnimation *animation, const QVariant &from, const QVariant 
 // logical pixels above the host's; hidden runs from 0 (in view) to 1 (kTriggerHiddenOffset out).
 QRect triggerBox(const QWidget *host, QSize box, double bottom, double hidden);
 
+// Keeps overlay covering its parent, the chart stack: at once, and again whenever the stack is
+// resized, after which onResized runs. An overlay without a parent is left alone.
+void coverStack(QWidget *overlay, std::function<void()> onResized);
+
 // Lets only region (as far as it lies inside widget) take the pointer; the chart beneath keeps
 // it everywhere else. Returns the region taken.
 QRegion takePointerOnlyIn(QWidget *widget, QRegion region);

@@ -283,10 +283,7 @@ DatePicker::DatePicker(MapViewModel &viewModel, QWidget *stack)
     m_displayVersion = m_vm.dateVersion();
     m_displayDate = m_vm.selectedDate();
     connect(&m_vm, &MapViewModel::changed, this, &DatePicker::rebuild);
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] { layoutParts(); });
     rebuild();
     // The first placement is where the state says, without sliding.
     m_drawerAnimation->stop();
@@ -618,15 +615,6 @@ void DatePicker::updateMask()
         region += m_outgoingTrigger->geometry();
     region += m_drawer->geometry();
     pickerkit::takePointerOnlyIn(this, region);
-}
-
-bool DatePicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        layoutParts();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace qf

@@ -83,9 +83,6 @@ public:
     void fling(double velocityPixelsPerSecond);
     void tapAt(double drawerX);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     class Wheel;
     class TapOverlay;

@@ -118,10 +118,7 @@ HabitatRangeMaskPicker::HabitatRangeMaskPicker(MapViewModel &viewModel, Settings
     m_shell = new RangeMaskPickerShell({}, m_panel, m_closePart, this);
     m_shell->show();
 
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] { layoutParts(); });
     connect(&m_vm, &MapViewModel::changed, this, &HabitatRangeMaskPicker::rebuild);
     connect(&m_settings, &SettingsViewModel::changed, this, &HabitatRangeMaskPicker::rebuild);
     followKitTexts(this, [this](const AppLocalizations &) { rebuild(); });
@@ -281,15 +278,6 @@ void HabitatRangeMaskPicker::reset()
 QStringList HabitatRangeMaskPicker::rowLabels(int row) const
 {
     return row >= 0 && row < int(m_labels.size()) ? m_labels[std::size_t(row)] : QStringList();
-}
-
-bool HabitatRangeMaskPicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        layoutParts();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace qf

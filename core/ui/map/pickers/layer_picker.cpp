@@ -396,10 +396,12 @@ LayerPicker::LayerPicker(MapViewModel &viewModel, QWidget *stack, const OwnLocat
     });
 
     connect(&m_vm, &MapViewModel::changed, this, &LayerPicker::rebuild);
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] {
+        // The lists' greatest height follows the screen's.
+        m_shownKey.clear();
+        refreshContent(false);
+        layoutParts();
+    });
     rebuild();
     // The first placement is where the state says, without moving.
     for (QVariantAnimation *a : {m_triggerAnimation, m_panelAnimation, m_heightAnimation})
@@ -828,17 +830,5 @@ QList<MapButtonHalo *> LayerPicker::overlayToggles() const
 }
 PickerRail *LayerPicker::rail() const { return m_content ? m_content->rail : nullptr; }
 QScrollArea *LayerPicker::scrollArea() const { return m_content ? m_content->scroll : nullptr; }
-
-bool LayerPicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        // The lists' greatest height follows the screen's.
-        m_shownKey.clear();
-        refreshContent(false);
-        layoutParts();
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace qf

@@ -88,9 +88,6 @@ public:
     void drillIn(const QString &dataType);
     void drillOut();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     class Content;
     class FooterFace;

@@ -269,10 +269,7 @@ RangeMaskPickerShell::RangeMaskPickerShell(Params params, QWidget *panel, QWidge
     // The first placement is where the state says, without sliding.
     m_triggerOffset = m_params.isOpen ? 1 : 0;
     m_rowOffset = m_params.isOpen ? 0 : 1;
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] { layoutParts(); });
     layoutParts();
 }
 
@@ -334,15 +331,6 @@ void RangeMaskPickerShell::layoutParts()
         m_inputRegion = region;
         Q_EMIT inputRegionChanged();
     }
-}
-
-bool RangeMaskPickerShell::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        layoutParts();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // --- standard form ---
@@ -520,10 +508,12 @@ RangeMaskPicker::RangeMaskPicker(MapViewModel &viewModel, SettingsViewModel &set
     setObjectName(QStringLiteral("RangeMaskPicker"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] {
+        if (m_form)
+            m_form->setGeometry(rect());
+        if (m_standard)
+            m_standard->rebuild();
+    });
     connect(&m_vm, &MapViewModel::changed, this, &RangeMaskPicker::rebuild);
     connect(&m_settings, &SettingsViewModel::changed, this, &RangeMaskPicker::rebuild);
     rebuild();
@@ -573,18 +563,6 @@ void RangeMaskPicker::followInputRegion()
             connect(shell, &RangeMaskPickerShell::inputRegionChanged, this, &RangeMaskPicker::followInputRegion);
     }
     pickerkit::takePointerOnlyIn(this, shell ? shell->inputRegion().translated(shell->mapTo(this, QPoint(0, 0))) : QRegion());
-}
-
-bool RangeMaskPicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        if (m_form)
-            m_form->setGeometry(rect());
-        if (m_standard)
-            m_standard->rebuild();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 RangeMaskPickerShell *RangeMaskPicker::shell() const { return m_standard ? m_standard->shell() : nullptr; }

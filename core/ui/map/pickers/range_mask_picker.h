@@ -74,9 +74,6 @@ public:
 Q_SIGNALS:
     void inputRegionChanged();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void layoutParts();
 
@@ -117,9 +114,6 @@ public:
     QString lowerLabel() const;
     QString upperLabel() const;
     std::optional<RangeValues> sliderValues() const;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class StandardForm;
