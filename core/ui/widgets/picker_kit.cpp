@@ -81,6 +81,15 @@ void pickerkit::followSlide(QVariantAnimation *animation, QObject *context, std:
                      [step = std::move(onStep)](const QVariant &v) { step(v.toDouble()); });
 }
 
+void pickerkit::followSlide(QVariantAnimation *animation, QObject *context, double *offset,
+                            std::function<void()> relayout, int durationMs)
+{
+    followSlide(animation, context, [offset, relayout = std::move(relayout)](double v) {
+        *offset = v;
+        relayout();
+    }, durationMs);
+}
+
 void pickerkit::runFrom(QVariantAnimation *animation, const QVariant &from, const QVariant &to)
 {
     animation->stop();

@@ -46,6 +46,9 @@ void paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColo
 // each step to onStep, for as long as context lives.
 void followSlide(QVariantAnimation *animation, QObject *context, std::function<void(double)> onStep,
                  int durationMs = kSlideMs);
+// The same for a part that stands at *offset: each step sets it, then relayout runs.
+void followSlide(QVariantAnimation *animation, QObject *context, double *offset, std::function<void()> relayout,
+                 int durationMs = kSlideMs);
 
 // Runs an animation again from `from` to `to`, stopping it first: a part that turns back midway
 // starts from where it stands.

@@ -259,22 +259,12 @@ DatePicker::DatePicker(MapViewModel &viewModel, QWidget *stack)
     m_settleTimer->setSingleShot(true);
     m_settleTimer->setInterval(kSettleDelayMs);
     connect(m_settleTimer, &QTimer::timeout, this, [this] { animateTo(std::round(m_position), kSnapMs, false); });
-    pickerkit::followSlide(m_drawerAnimation, this, [this](double v) {
-        m_drawerOffset = v;
-        layoutParts();
-    });
-    pickerkit::followSlide(m_triggerAnimation, this, [this](double v) {
-        m_triggerOffset = v;
-        layoutParts();
-    });
-    m_swapAnimation->setDuration(kTriggerSwapMs);
-    m_swapAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    const auto relayout = [this] { layoutParts(); };
+    pickerkit::followSlide(m_drawerAnimation, this, &m_drawerOffset, relayout);
+    pickerkit::followSlide(m_triggerAnimation, this, &m_triggerOffset, relayout);
     m_swapAnimation->setStartValue(1.0);
     m_swapAnimation->setEndValue(0.0);
-    connect(m_swapAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_swapProgress = v.toDouble();
-        layoutParts();
-    });
+    pickerkit::followSlide(m_swapAnimation, this, &m_swapProgress, relayout, kTriggerSwapMs);
     connect(m_swapAnimation, &QVariantAnimation::finished, this, [this] {
         delete m_outgoingTrigger.data();
         layoutParts();

@@ -38,39 +38,36 @@ QPolygonF diamond(double cy)
     return QPolygonF({QPointF(12, cy - 5), QPointF(21, cy), QPointF(12, cy + 5), QPointF(3, cy)});
 }
 
-// Two sheets, the upper one filled: the stack of layers.
-const QIcon &layersIcon()
+// Two sheets, the stack of layers: the upper one filled or outlined, the whole crossed out to clear.
+QIcon layersDrawn(double penWidth, bool filled, bool crossed)
 {
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(kiticons::strokePen(2));
+    return kiticons::drawn([=](QPainter &p) {
+        p.setPen(kiticons::strokePen(penWidth));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
-        p.setBrush(Qt::black);
+        if (filled)
+            p.setBrush(Qt::black);
         p.drawPolygon(diamond(9));
+        if (crossed)
+            p.drawLine(QPointF(3, 3), QPointF(21, 21));
     });
+}
+
+const QIcon &layersIcon()
+{
+    static const QIcon icon = layersDrawn(2, true, false);
     return icon;
 }
 
 const QIcon &layersOutlinedIcon()
 {
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(kiticons::strokePen(1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
-        p.drawPolygon(diamond(9));
-    });
+    static const QIcon icon = layersDrawn(1.8, false, false);
     return icon;
 }
 
 const QIcon &layersClearIcon()
 {
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(kiticons::strokePen(2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
-        p.drawPolygon(diamond(9));
-        p.drawLine(QPointF(3, 3), QPointF(21, 21));
-    });
+    static const QIcon icon = layersDrawn(2, false, true);
     return icon;
 }
 
@@ -378,16 +375,11 @@ LayerPicker::LayerPicker(MapViewModel &viewModel, QWidget *stack, const OwnLocat
     m_trigger = new PickerTriggerButton(params, this);
     m_trigger->setObjectName(QStringLiteral("layerPickerTrigger"));
 
-    auto follow = [this](QVariantAnimation *a, int ms, double *value) {
-        pickerkit::followSlide(a, this, [this, value](double v) {
-            *value = v;
-            layoutParts();
-        }, ms);
-    };
-    follow(m_triggerAnimation, kSlideMs, &m_triggerOffset);
-    follow(m_panelAnimation, kSlideMs, &m_panelOffset);
-    follow(m_heightAnimation, kContentMs, &m_contentHeight);
-    follow(m_slideAnimation, kContentMs, &m_slideProgress);
+    const auto relayout = [this] { layoutParts(); };
+    pickerkit::followSlide(m_triggerAnimation, this, &m_triggerOffset, relayout, kSlideMs);
+    pickerkit::followSlide(m_panelAnimation, this, &m_panelOffset, relayout, kSlideMs);
+    pickerkit::followSlide(m_heightAnimation, this, &m_contentHeight, relayout, kContentMs);
+    pickerkit::followSlide(m_slideAnimation, this, &m_slideProgress, relayout, kContentMs);
     connect(m_slideAnimation, &QVariantAnimation::finished, this, [this] {
         if (m_outgoing)
             m_outgoing->deleteLater();

@@ -258,14 +258,9 @@ RangeMaskPickerShell::RangeMaskPickerShell(Params params, QWidget *panel, QWidge
     m_trigger = new PickerTriggerButton({std::nullopt, tuneIcon(), std::nullopt, m_params.isActive, m_params.onToggle},
                                         this);
     m_trigger->setObjectName(QStringLiteral("rangeMaskPickerTrigger"));
-    pickerkit::followSlide(m_triggerAnimation, this, [this](double v) {
-        m_triggerOffset = v;
-        layoutParts();
-    });
-    pickerkit::followSlide(m_rowAnimation, this, [this](double v) {
-        m_rowOffset = v;
-        layoutParts();
-    });
+    const auto relayout = [this] { layoutParts(); };
+    pickerkit::followSlide(m_triggerAnimation, this, &m_triggerOffset, relayout);
+    pickerkit::followSlide(m_rowAnimation, this, &m_rowOffset, relayout);
     // The first placement is where the state says, without sliding.
     m_triggerOffset = m_params.isOpen ? 1 : 0;
     m_rowOffset = m_params.isOpen ? 0 : 1;
