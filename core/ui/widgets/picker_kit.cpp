@@ -98,6 +98,11 @@ void pickerkit::runFrom(QVariantAnimation *animation, const QVariant &from, cons
     animation->start();
 }
 
+double pickerkit::triggerColumnBottom(const ScaleContext &c, int place)
+{
+    return place * (AppScale::of(c, 40) + AppScale::of(c, 2)) + 50 + 22;
+}
+
 QRect pickerkit::triggerBox(const QWidget *host, QSize box, double bottom, double hidden)
 {
     return QRect(px(host->width() - box.width() + hidden * kTriggerHiddenOffset), px(host->height() - bottom) - box.height(),

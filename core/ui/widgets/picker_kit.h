@@ -35,6 +35,8 @@ inline constexpr int kFillAnimationMs = 200;
 inline constexpr int kSlideMs = 200;
 // How far beyond the chart's right edge a tab waits while its panel is open; logical pixels.
 inline constexpr int kTriggerHiddenOffset = 150;
+// How far a closed panel waits beyond the chart's right edge, past its own width; logical pixels.
+inline constexpr int kPanelHiddenOffset = 20;
 
 QColor darkFill();   // black at alpha 0xE6
 QColor brandFill();  // brand blue at alpha 0xE6
@@ -53,6 +55,10 @@ void followSlide(QVariantAnimation *animation, QObject *context, double *offset,
 // Runs an animation again from `from` to `to`, stopping it first: a part that turns back midway
 // starts from where it stands.
 void runFrom(QVariantAnimation *animation, const QVariant &from, const QVariant &to);
+
+// The tabs stand in one column at the chart's right edge: the distance from the chart's bottom of
+// the tab in a place of it (1: the lowest), place x (scaled 40 + scaled 2) + 50 + 22.
+double triggerColumnBottom(const ScaleContext &c, int place);
 
 // Where a tab of the given box size stands in host: against the right edge, its bottom `bottom`
 // logical pixels above the host's; hidden runs from 0 (in view) to 1 (kTriggerHiddenOffset out).

@@ -227,7 +227,7 @@ DatePicker::Metrics DatePicker::metricsFor(const ScaleContext &c, double stackWi
     const double s40 = AppScale::of(c, 40);
     const double s2 = AppScale::of(c, 2);
     const double s50 = AppScale::of(c, 50);
-    const double triggerBottom = (s40 + s2) + 50 + 22;
+    const double triggerBottom = pickerkit::triggerColumnBottom(c, 1);
     return Metrics{std::min(std::max(0.0, stackWidth), double(kMaxDrawerWidth)),
                    s40 + 64,
                    s50,

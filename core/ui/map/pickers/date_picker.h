@@ -49,7 +49,7 @@ public:
     static constexpr int kTriggerSwapMs = 250;
     static constexpr int kTapScrollMs = 300;
     static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
-    static constexpr int kDrawerHiddenOffset = 20;
+    static constexpr int kDrawerHiddenOffset = pickerkit::kPanelHiddenOffset;
 
     DatePicker(MapViewModel &viewModel, QWidget *stack);
     ~DatePicker() override;

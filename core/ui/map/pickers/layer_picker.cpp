@@ -412,11 +412,9 @@ LayerPicker::~LayerPicker() = default;
 LayerPicker::Metrics LayerPicker::metrics() const
 {
     const ScaleContext ctx = ScaleContext::from(this);
-    const double s40 = AppScale::of(ctx, 40);
-    const double s2 = AppScale::of(ctx, 2);
     const double screenHeight = std::isfinite(ctx.windowHeight) && ctx.windowHeight > 0 ? ctx.windowHeight : height();
     const double maxList = std::max(120.0, screenHeight - ctx.safeArea.top() - ctx.safeArea.bottom() - 220);
-    return Metrics{2 * (s40 + s2) + 72, AppScale::of(ctx, 336), maxList};
+    return Metrics{pickerkit::triggerColumnBottom(ctx, 2), AppScale::of(ctx, 336), maxList};
 }
 
 std::optional<std::pair<double, double>> LayerPicker::ownPosition() const

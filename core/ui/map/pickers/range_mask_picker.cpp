@@ -237,7 +237,7 @@ RangeMaskPickerMetrics RangeMaskPickerMetrics::of(const ScaleContext &c, double 
     const double screen = std::isfinite(c.windowWidth) ? c.windowWidth : 0;
     const double panel = std::clamp(screen - 10 - gap - close - kRightMargin, kMinPanelWidth,
                                     std::max(kMinPanelWidth, maxPanelWidth));
-    return {gap, close, panel, panel + gap + close + kRightMargin, 3 * (close + gap) + 50 + 22};
+    return {gap, close, panel, panel + gap + close + kRightMargin, pickerkit::triggerColumnBottom(c, 3)};
 }
 
 // --- shell ---

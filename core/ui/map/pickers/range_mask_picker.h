@@ -53,7 +53,7 @@ public:
 
     static constexpr int kSlideMs = pickerkit::kSlideMs;
     static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
-    static constexpr int kRowHiddenExtra = 20;
+    static constexpr int kRowHiddenExtra = pickerkit::kPanelHiddenOffset;
 
     RangeMaskPickerShell(Params params, QWidget *panel, QWidget *closeButton, QWidget *stack);
 
