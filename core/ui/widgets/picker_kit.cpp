@@ -160,6 +160,19 @@ void PickerPanel::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()), r, r);
 }
 
+// --- PickerBoxFace ---
+
+PickerBoxFace::PickerBoxFace(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+
+void PickerBoxFace::paintEvent(QPaintEvent *)
+{
+    const ScaleContext ctx = ScaleContext::from(this);
+    QPainter p(this);
+    const QRectF box(rect());
+    pickerkit::paintBox(p, ctx, box, pickerkit::darkFill());
+    paintContent(p, ctx, box);
+}
+
 // --- PickerTriggerButton ---
 
 class PickerTriggerButton::Face final : public FaceBase {
@@ -254,17 +267,13 @@ QColor PickerTriggerButton::targetFill() const
 
 // --- PickerIconButton ---
 
-class PickerIconButton::Face final : public FaceBase {
+class PickerIconButton::Face final : public PickerBoxFace {
 public:
-    explicit Face(PickerIconButton *owner) : FaceBase(owner), m_owner(owner) {}
+    explicit Face(PickerIconButton *owner) : PickerBoxFace(owner), m_owner(owner) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p, const ScaleContext &ctx, const QRectF &box) override
     {
-        const ScaleContext ctx = ScaleContext::from(this);
-        QPainter p(this);
-        const QRectF box(rect());
-        pickerkit::paintBox(p, ctx, box, pickerkit::darkFill());
         const Params &params = m_owner->m_params;
         if (params.icon)
             kiticons::paintCentred(p, *params.icon, box.center(), AppScale::of(ctx, 18), Qt::white);

@@ -84,6 +84,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// The face of a dark picker control: the box as pickerkit::paintBox paints it, and on it what
+// paintContent draws.
+class PickerBoxFace : public QWidget {
+    Q_OBJECT
+public:
+    explicit PickerBoxFace(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) final;
+    virtual void paintContent(QPainter &p, const ScaleContext &ctx, const QRectF &box) = 0;
+};
+
 // The tab that opens a picker: 50 by 40, rounded on its left only, as it stands against the
 // chart's right edge. Shows the label while active and labelled, else an icon.
 class PickerTriggerButton final : public MapButtonHalo {

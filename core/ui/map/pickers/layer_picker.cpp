@@ -154,23 +154,18 @@ LayerPicker::Reporter LayerPicker::selectionReporter;
 // --- parts ---
 
 // The clear button and the back header: a dark box with an icon and a line of text.
-class LayerPicker::FooterFace final : public QWidget {
+class LayerPicker::FooterFace final : public PickerBoxFace {
 public:
     FooterFace(QIcon icon, QString text, QColor textColor, bool mirrorIcon, QWidget *parent)
-        : QWidget(parent), m_icon(std::move(icon)), m_text(std::move(text)), m_textColor(textColor),
+        : PickerBoxFace(parent), m_icon(std::move(icon)), m_text(std::move(text)), m_textColor(textColor),
           m_mirrorIcon(mirrorIcon)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
     }
     const QString &text() const { return m_text; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p, const ScaleContext &ctx, const QRectF &box) override
     {
-        const ScaleContext ctx = ScaleContext::from(this);
-        QPainter p(this);
-        const QRectF box(rect());
-        pickerkit::paintBox(p, ctx, box, pickerkit::darkFill());
         const double iconSize = AppScale::of(ctx, 18);
         const double pad = AppScale::of(ctx, 12);
         // Icon at the reading start; the back chevron points back in the reading direction.
