@@ -116,16 +116,6 @@ double minGapLinear(const QString &type)
     return t ? t->minGap : 0;
 }
 
-// Fixed decimals, rounded half away from zero; a value that rounds to zero is written unsigned.
-QString fixed(double v, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    double r = roundHalfAwayFromZero(v * scale) / scale;
-    if (r == 0)
-        r = 0;
-    return QString::number(r, 'f', decimals);
-}
-
 QString formatValue(const QString &type, const SettingsViewModel &settings, bool isSigned, double v)
 {
     double shown = v;
@@ -165,9 +155,9 @@ QString formatValue(const QString &type, const SettingsViewModel &settings, bool
         // Suitability runs from 0 to 1: whole numbers would read 0 ... 1 for every window.
         decimals = 2;
     }
-    QString text = fixed(shown, decimals);
+    QString text = formatFixed(shown, decimals);
     // The sign follows what is written: a window end that reads 0 carries none.
-    const bool zero = fixed(v, decimals).toDouble() == 0;
+    const bool zero = formatFixed(v, decimals).toDouble() == 0;
     if (isSigned && !zero)
         text = (v > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + text;
     if (unit.size() == 1 || unit.size() == 2)
