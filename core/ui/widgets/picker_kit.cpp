@@ -109,6 +109,12 @@ QRect pickerkit::triggerBox(const QWidget *host, QSize box, double bottom, doubl
                  box.width(), box.height());
 }
 
+int pickerkit::panelLeft(const QWidget *host, int width, double hidden, int rightGap)
+{
+    const double travel = width + kPanelHiddenOffset;
+    return px(host->width() - rightGap - width + hidden * travel);
+}
+
 void pickerkit::coverStack(QWidget *overlay, std::function<void()> onResized)
 {
     QWidget *stack = overlay->parentWidget();

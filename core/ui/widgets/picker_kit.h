@@ -64,6 +64,10 @@ double triggerColumnBottom(const ScaleContext &c, int place);
 // logical pixels above the host's; hidden runs from 0 (in view) to 1 (kTriggerHiddenOffset out).
 QRect triggerBox(const QWidget *host, QSize box, double bottom, double hidden);
 
+// The left edge in host of a panel `width` wide that rests rightGap from host's right edge;
+// hidden runs from 0 (in view) to 1 (out, kPanelHiddenOffset beyond the edge).
+int panelLeft(const QWidget *host, int width, double hidden, int rightGap = 0);
+
 // Keeps overlay covering its parent, the chart stack: at once, and again whenever the stack is
 // resized, after which onResized runs. An overlay without a parent is left alone.
 void coverStack(QWidget *overlay, std::function<void()> onResized);

@@ -563,7 +563,7 @@ QRect DatePicker::drawerRestingGeometry() const
 {
     const Metrics m = metricsFor(ScaleContext::from(this), width());
     const int w = int(std::lround(m.drawerWidth));
-    const int x = m_drawerOut ? width() + kDrawerHiddenOffset : width() - w;
+    const int x = pickerkit::panelLeft(this, w, m_drawerOut ? 1 : 0);
     return QRect(x, int(std::lround(height() - m.drawerBottom - m.drawerHeight)), w, int(std::lround(m.drawerHeight)));
 }
 
@@ -573,8 +573,7 @@ void DatePicker::layoutParts()
     const Metrics m = metricsFor(ctx, width());
     const int w = int(std::lround(m.drawerWidth));
     const int h = int(std::lround(m.drawerHeight));
-    const double drawerTravel = w + kDrawerHiddenOffset;
-    m_drawer->setGeometry(int(std::lround(width() - w + m_drawerOffset * drawerTravel)),
+    m_drawer->setGeometry(pickerkit::panelLeft(this, w, m_drawerOffset),
                           int(std::lround(height() - m.drawerBottom - m.drawerHeight)), w, h);
     const int wheelWidth = std::max(0, int(std::lround(w - m.rightReserve)));
     m_wheel->setGeometry(0, 0, wheelWidth, h);

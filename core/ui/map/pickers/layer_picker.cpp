@@ -740,7 +740,7 @@ QRect LayerPicker::panelRestingGeometry() const
     const QSize close = m_closeButton->boxSize();
     const int w = px(m.contentWidth) + 2 + close.width();
     const int h = std::max(m_content ? m_content->height() : 0, close.height());
-    const int x = m_panelOut ? width() - kPanelRightGap - w + w + kPanelHiddenOffset : width() - kPanelRightGap - w;
+    const int x = pickerkit::panelLeft(this, w, m_panelOut ? 1 : 0, kPanelRightGap);
     return QRect(x, px(height() - m.triggerBottom) - h, w, h);
 }
 
@@ -762,8 +762,7 @@ void LayerPicker::layoutParts()
     const int contentHeight = px(m_contentHeight);
     const int h = std::max(contentHeight, close.height());
     const int bottom = px(height() - m.triggerBottom);
-    const double travel = w + kPanelHiddenOffset;
-    m_panel->setGeometry(px(width() - kPanelRightGap - w + m_panelOffset * travel), bottom - h, w, h);
+    m_panel->setGeometry(pickerkit::panelLeft(this, w, m_panelOffset, kPanelRightGap), bottom - h, w, h);
     // The content area grows and shrinks from its bottom-right corner.
     m_contentArea->setGeometry(0, h - contentHeight, contentWidth, contentHeight);
     m_closeButton->setBoxGeometry(QRect(contentWidth + 2, h - close.height(), close.width(), close.height()));

@@ -285,8 +285,7 @@ QRect RangeMaskPickerShell::rowRestingGeometry() const
 {
     const int w = px(m_params.width);
     const int h = px(m_params.height);
-    const int x = m_params.isOpen ? width() - w : width() + kRowHiddenExtra;
-    return QRect(x, px(height() - m_params.bottom) - h, w, h);
+    return QRect(pickerkit::panelLeft(this, w, m_params.isOpen ? 0 : 1), px(height() - m_params.bottom) - h, w, h);
 }
 
 void RangeMaskPickerShell::layoutParts()
@@ -297,8 +296,8 @@ void RangeMaskPickerShell::layoutParts()
     // The row reaches a halo band above and below its content so the close button's halo is
     // not cut off.
     const int band = pickerkit::kHaloBand;
-    m_row->setGeometry(px(width() - w + m_rowOffset * (w + kRowHiddenExtra)), px(height() - m_params.bottom) - h - band,
-                       w, h + 2 * band);
+    m_row->setGeometry(pickerkit::panelLeft(this, w, m_rowOffset), px(height() - m_params.bottom) - h - band, w,
+                       h + 2 * band);
     int right = w;
     if (m_closePart) {
         const QSize s = m_closePart->size();
