@@ -139,12 +139,12 @@ QRegion pickerkit::takePointerOnlyIn(QWidget *widget, QRegion region)
 QColor pickerkit::darkFill() { return QColor::fromRgba(0xE6000000); }
 QColor pickerkit::brandFill() { return palette::withAlpha(palette::kBrand, 0xE6); }
 
-void pickerkit::paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColor &fill)
+void pickerkit::paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColor &fill, double radius)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    const double r = AppScale::of(c, 5);
+    const double r = AppScale::of(c, radius);
     p.drawRoundedRect(box, r, r);
 }
 
@@ -159,11 +159,7 @@ PickerPanel::PickerPanel(const QString &objectName, QWidget *parent) : QWidget(p
 void PickerPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(pickerkit::darkFill());
-    const double r = AppScale::of(this, 8);
-    p.drawRoundedRect(QRectF(rect()), r, r);
+    pickerkit::paintBox(p, ScaleContext::from(this), QRectF(rect()), pickerkit::darkFill(), 8);
 }
 
 // --- PickerBoxFace ---

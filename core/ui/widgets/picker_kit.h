@@ -41,8 +41,9 @@ inline constexpr int kPanelHiddenOffset = 20;
 QColor darkFill();   // black at alpha 0xE6
 QColor brandFill();  // brand blue at alpha 0xE6
 
-// The box of a control over the chart: box filled with fill, its corners rounded by a scaled 5.
-void paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColor &fill);
+// The box of a control over the chart: box filled with fill, its corners rounded by a scaled
+// radius (5 for controls, 8 for panels).
+void paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColor &fill, double radius = 5);
 
 // Sets an animation up as a slide (kSlideMs unless said otherwise, in-out cubic) that hands
 // each step to onStep, for as long as context lives.
