@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <cmath>
 
@@ -12,23 +13,13 @@ namespace qf::navicons {
 
 namespace {
 
-QPen stroke(double width)
-{
-    QPen pen(Qt::black, width);
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(Qt::RoundCap);
-    return pen;
-}
-
 // Outlined shapes are stroked; filled ones are filled with their details cut out.
 void drawShape(QPainter &p, const QPainterPath &shape, const QPainterPath &cutout, bool filled)
 {
     if (filled) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawPath(shape.subtracted(cutout));
+        kiticons::fillBlack(p, shape.subtracted(cutout));
     } else {
-        p.setPen(stroke(2));
+        p.setPen(kiticons::strokePen(2));
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
         p.drawPath(cutout);
@@ -42,21 +33,15 @@ QIcon chart(bool filled)
     return kiticons::drawn([filled](QPainter &p) {
         QPainterPath circle;
         circle.addEllipse(QPointF(12, 12), 9.5, 9.5);
-        QPainterPath needle;
-        needle.moveTo(16.5, 7.5);
-        needle.lineTo(13.6, 13.6);
-        needle.lineTo(7.5, 16.5);
-        needle.lineTo(10.4, 10.4);
-        needle.closeSubpath();
+        const QPainterPath needle =
+            kiticons::polygon({QPointF(16.5, 7.5), QPointF(13.6, 13.6), QPointF(7.5, 16.5), QPointF(10.4, 10.4)});
         if (filled) {
             drawShape(p, circle, needle, true);
         } else {
-            p.setPen(stroke(2));
+            p.setPen(kiticons::strokePen(2));
             p.setBrush(Qt::NoBrush);
             p.drawPath(circle);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            p.drawPath(needle);
+            kiticons::fillBlack(p, needle);
         }
     });
 }
@@ -70,22 +55,16 @@ QIcon fishGuide(bool filled)
         left.lineTo(2.5, 19);
         left.cubicTo(5.5, 18.2, 9.5, 18.4, 12, 20);
         left.closeSubpath();
-        QPainterPath right;
-        right.moveTo(12, 6.5);
-        right.cubicTo(14.5, 4.8, 18.5, 4.6, 21.5, 5.5);
-        right.lineTo(21.5, 19);
-        right.cubicTo(18.5, 18.2, 14.5, 18.4, 12, 20);
-        right.closeSubpath();
+        // The right page is the left one mirrored about the spine.
+        const QPainterPath right = QTransform(-1, 0, 0, 1, 24, 0).map(left);
         if (filled) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            p.drawPath(left);
+            kiticons::fillBlack(p, left);
             p.drawPath(right);
-            p.setPen(stroke(1.2));
+            p.setPen(kiticons::strokePen(1.2));
             p.setPen(QPen(Qt::white, 1.2));
             p.drawLine(QPointF(12, 7), QPointF(12, 19.5));
         } else {
-            p.setPen(stroke(1.8));
+            p.setPen(kiticons::strokePen(1.8));
             p.setBrush(Qt::NoBrush);
             p.drawPath(left);
             p.drawPath(right);

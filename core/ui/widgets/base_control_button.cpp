@@ -2,7 +2,8 @@
 #include "core/ui/widgets/base_control_button.h"
 
 #include "core/ui/widgets/app_scale.h"
-#include "core/ui/widgets/kit_paint.h"
+#include "core/ui/widgets/kit_icons.h"
+#include "core/ui/widgets/picker_kit.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -23,11 +24,7 @@ protected:
     {
         const ScaleContext ctx = ScaleContext::from(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fillColor(m_owner->m_params.isActive));
-        const double r = AppScale::of(ctx, 5);
-        p.drawRoundedRect(QRectF(rect()), r, r);
+        pickerkit::paintBox(p, ctx, QRectF(rect()), fillColor(m_owner->m_params.isActive));
         const auto &label = m_owner->m_params.label;
         if (label) {
             TextStyle s;
@@ -36,9 +33,7 @@ protected:
             s.color = Qt::white;
             TextBlock::paint(p, QRectF(rect()), *label, s, Qt::AlignCenter, TextBlock::Mode::Elide);
         } else {
-            const double size = AppScale::of(ctx, 30);
-            const QRectF icon(QPointF(width() / 2.0 - size / 2, height() / 2.0 - size / 2), QSizeF(size, size));
-            kitpaint::paintTintedIcon(p, m_owner->m_params.icon, icon, Qt::white);
+            kiticons::paintCentred(p, m_owner->m_params.icon, QRectF(rect()).center(), AppScale::of(ctx, 30), Qt::white);
         }
     }
 
@@ -60,7 +55,7 @@ BaseControlButton::BaseControlButton(const Params &params, QWidget *stack)
 
 QColor BaseControlButton::fillColor(bool active)
 {
-    return QColor::fromRgba(active ? 0xE6043484 : 0xE6000000);
+    return active ? pickerkit::brandFill() : pickerkit::darkFill();
 }
 
 void BaseControlButton::setActive(bool active)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/widgets/kit_icons.h"
 
+#include "core/ui/widgets/kit_paint.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,6 +48,10 @@ private:
 
 QIcon make(Draw d) { return QIcon(new PathIconEngine(std::move(d))); }
 
+}  // namespace
+
+QIcon drawn(std::function<void(QPainter &)> draw) { return make(std::move(draw)); }
+
 QPen strokePen(double width)
 {
     QPen pen(Qt::black, width);
@@ -54,9 +60,25 @@ QPen strokePen(double width)
     return pen;
 }
 
-}  // namespace
+QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(points));
+    path.closeSubpath();
+    return path;
+}
 
-QIcon drawn(std::function<void(QPainter &)> draw) { return make(std::move(draw)); }
+void fillBlack(QPainter &p, const QPainterPath &shape)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(shape);
+}
+
+void paintCentred(QPainter &p, const QIcon &icon, const QPointF &centre, double size, const QColor &color)
+{
+    kitpaint::paintTintedIcon(p, icon, QRectF(centre - QPointF(size / 2, size / 2), QSizeF(size, size)), color);
+}
 
 QIcon menu()
 {
@@ -94,14 +116,7 @@ QIcon speed()
         p.drawArc(QRectF(3, 5, 18, 18), 0 * 16, 180 * 16);
         p.drawLine(QPointF(3, 14), QPointF(4.2, 14));
         p.drawLine(QPointF(19.8, 14), QPointF(21, 14));
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        QPainterPath needle;
-        needle.moveTo(10.6, 15.4);
-        needle.lineTo(16.8, 8.6);
-        needle.lineTo(13.4, 16.6);
-        needle.closeSubpath();
-        p.drawPath(needle);
+        fillBlack(p, polygon({QPointF(10.6, 15.4), QPointF(16.8, 8.6), QPointF(13.4, 16.6)}));
         p.drawEllipse(QPointF(12, 16), 2, 2);
     });
 }
@@ -109,25 +124,14 @@ QIcon speed()
 QIcon navigation()
 {
     return make([](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        QPainterPath arrow;
-        arrow.moveTo(12, 2);
-        arrow.lineTo(19.5, 20.3);
-        arrow.lineTo(12, 17);
-        arrow.lineTo(4.5, 20.3);
-        arrow.closeSubpath();
-        p.drawPath(arrow);
+        fillBlack(p, polygon({QPointF(12, 2), QPointF(19.5, 20.3), QPointF(12, 17), QPointF(4.5, 20.3)}));
     });
 }
 
 QIcon calendar()
 {
     return make([](QPainter &p) {
-        QPen pen(Qt::black, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
+        p.setPen(strokePen(2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(3, 5, 18, 16), 2, 2);
         p.drawLine(QPointF(3, 10), QPointF(21, 10));

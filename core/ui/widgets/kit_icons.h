@@ -2,9 +2,13 @@
 #pragma once
 
 #include <QIcon>
+#include <QPainterPath>
+#include <QPen>
 
 #include <functional>
+#include <initializer_list>
 
+class QColor;
 class QPainter;
 
 // Vector icons of the kit, drawn in black on a 24-unit grid; widgets tint them when painting.
@@ -12,6 +16,16 @@ namespace qf::kiticons {
 
 // An icon drawn by draw on the same grid, for icons one screen alone uses.
 QIcon drawn(std::function<void(QPainter &)> draw);
+
+// The black line of the grid's icons, with round caps and joins.
+QPen strokePen(double width);
+// A closed outline through points.
+QPainterPath polygon(std::initializer_list<QPointF> points);
+// Fills shape in black without an outline, and leaves the painter so.
+void fillBlack(QPainter &p, const QPainterPath &shape);
+
+// Paints an icon size by size (logical pixels), centred on centre, in one colour.
+void paintCentred(QPainter &p, const QIcon &icon, const QPointF &centre, double size, const QColor &color);
 
 QIcon menu();
 QIcon expandMore();    // downward chevron, rounded

@@ -3,10 +3,11 @@
 
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/info_text_style.h"
-#include "core/ui/widgets/kit_paint.h"
+#include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/text_style.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -41,11 +42,28 @@ void paintClippedLabel(QPainter &p, const QRectF &box, const QString &text, cons
     p.restore();
 }
 
-void paintIcon(QPainter &p, const QIcon &icon, const QRectF &box, double size, const QColor &color)
-{
-    const QRectF r(box.center() - QPointF(size / 2, size / 2), QSizeF(size, size));
-    kitpaint::paintTintedIcon(p, icon, r, color);
-}
+// Lays its overlay over the whole parent again whenever the parent is resized.
+class StackCover final : public QObject {
+public:
+    StackCover(QWidget *overlay, std::function<void()> onResized)
+        : QObject(overlay), m_overlay(overlay), m_onResized(std::move(onResized))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_overlay->parentWidget() && event->type() == QEvent::Resize) {
+            m_overlay->setGeometry(m_overlay->parentWidget()->rect());
+            m_onResized();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *const m_overlay;
+    std::function<void()> m_onResized;
+};
 
 class FaceBase : public QWidget {
 public:
@@ -63,10 +81,47 @@ void pickerkit::followSlide(QVariantAnimation *animation, QObject *context, std:
                      [step = std::move(onStep)](const QVariant &v) { step(v.toDouble()); });
 }
 
+void pickerkit::followSlide(QVariantAnimation *animation, QObject *context, double *offset,
+                            std::function<void()> relayout, int durationMs)
+{
+    followSlide(animation, context, [offset, relayout = std::move(relayout)](double v) {
+        *offset = v;
+        relayout();
+    }, durationMs);
+}
+
+void pickerkit::runFrom(QVariantAnimation *animation, const QVariant &from, const QVariant &to)
+{
+    animation->stop();
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start();
+}
+
+double pickerkit::triggerColumnBottom(const ScaleContext &c, int place)
+{
+    return place * (AppScale::of(c, 40) + AppScale::of(c, 2)) + 50 + 22;
+}
+
 QRect pickerkit::triggerBox(const QWidget *host, QSize box, double bottom, double hidden)
 {
     return QRect(px(host->width() - box.width() + hidden * kTriggerHiddenOffset), px(host->height() - bottom) - box.height(),
                  box.width(), box.height());
+}
+
+int pickerkit::panelLeft(const QWidget *host, int width, double hidden, int rightGap)
+{
+    const double travel = width + kPanelHiddenOffset;
+    return px(host->width() - rightGap - width + hidden * travel);
+}
+
+void pickerkit::coverStack(QWidget *overlay, std::function<void()> onResized)
+{
+    QWidget *stack = overlay->parentWidget();
+    if (!stack)
+        return;
+    stack->installEventFilter(new StackCover(overlay, std::move(onResized)));
+    overlay->setGeometry(stack->rect());
 }
 
 QRegion pickerkit::takePointerOnlyIn(QWidget *widget, QRegion region)
@@ -83,6 +138,42 @@ QRegion pickerkit::takePointerOnlyIn(QWidget *widget, QRegion region)
 
 QColor pickerkit::darkFill() { return QColor::fromRgba(0xE6000000); }
 QColor pickerkit::brandFill() { return palette::withAlpha(palette::kBrand, 0xE6); }
+
+void pickerkit::paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColor &fill, double radius)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    const double r = AppScale::of(c, radius);
+    p.drawRoundedRect(box, r, r);
+}
+
+// --- PickerPanel ---
+
+PickerPanel::PickerPanel(const QString &objectName, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void PickerPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    pickerkit::paintBox(p, ScaleContext::from(this), QRectF(rect()), pickerkit::darkFill(), 8);
+}
+
+// --- PickerBoxFace ---
+
+PickerBoxFace::PickerBoxFace(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+
+void PickerBoxFace::paintEvent(QPaintEvent *)
+{
+    const ScaleContext ctx = ScaleContext::from(this);
+    QPainter p(this);
+    const QRectF box(rect());
+    pickerkit::paintBox(p, ctx, box, pickerkit::darkFill());
+    paintContent(p, ctx, box);
+}
 
 // --- PickerTriggerButton ---
 
@@ -111,7 +202,7 @@ protected:
         if (const auto label = m_owner->shownLabel())
             paintClippedLabel(p, box, *label, PickerTriggerButton::labelStyle(ctx));
         else
-            paintIcon(p, m_owner->shownIcon(), box, AppScale::of(ctx, 20), Qt::white);
+            kiticons::paintCentred(p, m_owner->shownIcon(), box.center(), AppScale::of(ctx, 20), Qt::white);
     }
 
 private:
@@ -146,10 +237,7 @@ void PickerTriggerButton::setParams(Params params)
 
 void PickerTriggerButton::animateFill()
 {
-    m_fillAnimation->stop();
-    m_fillAnimation->setStartValue(m_fill);
-    m_fillAnimation->setEndValue(targetFill());
-    m_fillAnimation->start();
+    pickerkit::runFrom(m_fillAnimation, m_fill, targetFill());
 }
 
 TextStyle PickerTriggerButton::labelStyle(const ScaleContext &ctx) { return boldWhite(AppScale::of(ctx, 13)); }
@@ -181,24 +269,16 @@ QColor PickerTriggerButton::targetFill() const
 
 // --- PickerIconButton ---
 
-class PickerIconButton::Face final : public FaceBase {
+class PickerIconButton::Face final : public PickerBoxFace {
 public:
-    explicit Face(PickerIconButton *owner) : FaceBase(owner), m_owner(owner) {}
+    explicit Face(PickerIconButton *owner) : PickerBoxFace(owner), m_owner(owner) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p, const ScaleContext &ctx, const QRectF &box) override
     {
-        const ScaleContext ctx = ScaleContext::from(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pickerkit::darkFill());
-        const double r = AppScale::of(ctx, 5);
-        const QRectF box(rect());
-        p.drawRoundedRect(box, r, r);
         const Params &params = m_owner->m_params;
         if (params.icon)
-            paintIcon(p, *params.icon, box, AppScale::of(ctx, 18), Qt::white);
+            kiticons::paintCentred(p, *params.icon, box.center(), AppScale::of(ctx, 18), Qt::white);
         else
             paintClippedLabel(p, box, params.text.value_or(QString()), boldWhite(AppScale::of(ctx, 17)));
     }
@@ -282,10 +362,7 @@ void PickerOptionButton::paint(QPainter &p, const ScaleContext &c, const QRectF 
     const Look look = lookFor(c, isSelected, isHighlighted);
     const double r = AppScale::of(c, 5);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(look.fill);
-    p.drawRoundedRect(box, r, r);
+    pickerkit::paintBox(p, c, box, look.fill);
     if (look.border) {
         // The border lies inside the box, as a decoration's border does.
         const double w = look.borderWidth;
@@ -320,7 +397,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(PickerRail::badgeColor());
         p.drawEllipse(QRectF(rect()));
-        paintIcon(p, m_icon, QRectF(rect()), kBadgeIconSize, Qt::black);
+        kiticons::paintCentred(p, m_icon, QRectF(rect()).center(), kBadgeIconSize, Qt::black);
     }
 
 private:

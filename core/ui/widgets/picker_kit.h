@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRectF>
 #include <QRegion>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -34,24 +35,71 @@ inline constexpr int kFillAnimationMs = 200;
 inline constexpr int kSlideMs = 200;
 // How far beyond the chart's right edge a tab waits while its panel is open; logical pixels.
 inline constexpr int kTriggerHiddenOffset = 150;
+// How far a closed panel waits beyond the chart's right edge, past its own width; logical pixels.
+inline constexpr int kPanelHiddenOffset = 20;
 
 QColor darkFill();   // black at alpha 0xE6
 QColor brandFill();  // brand blue at alpha 0xE6
+
+// The box of a control over the chart: box filled with fill, its corners rounded by a scaled
+// radius (5 for controls, 8 for panels).
+void paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColor &fill, double radius = 5);
 
 // Sets an animation up as a slide (kSlideMs unless said otherwise, in-out cubic) that hands
 // each step to onStep, for as long as context lives.
 void followSlide(QVariantAnimation *animation, QObject *context, std::function<void(double)> onStep,
                  int durationMs = kSlideMs);
+// The same for a part that stands at *offset: each step sets it, then relayout runs.
+void followSlide(QVariantAnimation *animation, QObject *context, double *offset, std::function<void()> relayout,
+                 int durationMs = kSlideMs);
+
+// Runs an animation again from `from` to `to`, stopping it first: a part that turns back midway
+// starts from where it stands.
+void runFrom(QVariantAnimation *animation, const QVariant &from, const QVariant &to);
+
+// The tabs stand in one column at the chart's right edge: the distance from the chart's bottom of
+// the tab in a place of it (1: the lowest), place x (scaled 40 + scaled 2) + 50 + 22.
+double triggerColumnBottom(const ScaleContext &c, int place);
 
 // Where a tab of the given box size stands in host: against the right edge, its bottom `bottom`
 // logical pixels above the host's; hidden runs from 0 (in view) to 1 (kTriggerHiddenOffset out).
 QRect triggerBox(const QWidget *host, QSize box, double bottom, double hidden);
+
+// The left edge in host of a panel `width` wide that rests rightGap from host's right edge;
+// hidden runs from 0 (in view) to 1 (out, kPanelHiddenOffset beyond the edge).
+int panelLeft(const QWidget *host, int width, double hidden, int rightGap = 0);
+
+// Keeps overlay covering its parent, the chart stack: at once, and again whenever the stack is
+// resized, after which onResized runs. An overlay without a parent is left alone.
+void coverStack(QWidget *overlay, std::function<void()> onResized);
 
 // Lets only region (as far as it lies inside widget) take the pointer; the chart beneath keeps
 // it everywhere else. Returns the region taken.
 QRegion takePointerOnlyIn(QWidget *widget, QRegion region);
 
 }  // namespace pickerkit
+
+// The dark panel a picker's controls stand on, rounded at every corner.
+class PickerPanel : public QWidget {
+    Q_OBJECT
+public:
+    PickerPanel(const QString &objectName, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The face of a dark picker control: the box as pickerkit::paintBox paints it, and on it what
+// paintContent draws.
+class PickerBoxFace : public QWidget {
+    Q_OBJECT
+public:
+    explicit PickerBoxFace(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) final;
+    virtual void paintContent(QPainter &p, const ScaleContext &ctx, const QRectF &box) = 0;
+};
 
 // The tab that opens a picker: 50 by 40, rounded on its left only, as it stands against the
 // chart's right edge. Shows the label while active and labelled, else an icon.

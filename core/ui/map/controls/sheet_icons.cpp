@@ -30,13 +30,7 @@ QIcon remove()
         p.setBrush(Qt::black);
         p.drawRect(QRectF(5, 5, 14, 2));
         p.drawRect(QRectF(9, 3, 6, 2));
-        QPainterPath can;
-        can.moveTo(6.5, 8);
-        can.lineTo(17.5, 8);
-        can.lineTo(16.5, 21);
-        can.lineTo(7.5, 21);
-        can.closeSubpath();
-        p.drawPath(can);
+        kiticons::fillBlack(p, kiticons::polygon({QPointF(6.5, 8), QPointF(17.5, 8), QPointF(16.5, 21), QPointF(7.5, 21)}));
     });
     return icon;
 }

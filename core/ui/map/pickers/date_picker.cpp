@@ -227,7 +227,7 @@ DatePicker::Metrics DatePicker::metricsFor(const ScaleContext &c, double stackWi
     const double s40 = AppScale::of(c, 40);
     const double s2 = AppScale::of(c, 2);
     const double s50 = AppScale::of(c, 50);
-    const double triggerBottom = (s40 + s2) + 50 + 22;
+    const double triggerBottom = pickerkit::triggerColumnBottom(c, 1);
     return Metrics{std::min(std::max(0.0, stackWidth), double(kMaxDrawerWidth)),
                    s40 + 64,
                    s50,
@@ -259,22 +259,12 @@ DatePicker::DatePicker(MapViewModel &viewModel, QWidget *stack)
     m_settleTimer->setSingleShot(true);
     m_settleTimer->setInterval(kSettleDelayMs);
     connect(m_settleTimer, &QTimer::timeout, this, [this] { animateTo(std::round(m_position), kSnapMs, false); });
-    pickerkit::followSlide(m_drawerAnimation, this, [this](double v) {
-        m_drawerOffset = v;
-        layoutParts();
-    });
-    pickerkit::followSlide(m_triggerAnimation, this, [this](double v) {
-        m_triggerOffset = v;
-        layoutParts();
-    });
-    m_swapAnimation->setDuration(kTriggerSwapMs);
-    m_swapAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    const auto relayout = [this] { layoutParts(); };
+    pickerkit::followSlide(m_drawerAnimation, this, &m_drawerOffset, relayout);
+    pickerkit::followSlide(m_triggerAnimation, this, &m_triggerOffset, relayout);
     m_swapAnimation->setStartValue(1.0);
     m_swapAnimation->setEndValue(0.0);
-    connect(m_swapAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_swapProgress = v.toDouble();
-        layoutParts();
-    });
+    pickerkit::followSlide(m_swapAnimation, this, &m_swapProgress, relayout, kTriggerSwapMs);
     connect(m_swapAnimation, &QVariantAnimation::finished, this, [this] {
         delete m_outgoingTrigger.data();
         layoutParts();
@@ -283,10 +273,7 @@ DatePicker::DatePicker(MapViewModel &viewModel, QWidget *stack)
     m_displayVersion = m_vm.dateVersion();
     m_displayDate = m_vm.selectedDate();
     connect(&m_vm, &MapViewModel::changed, this, &DatePicker::rebuild);
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] { layoutParts(); });
     rebuild();
     // The first placement is where the state says, without sliding.
     m_drawerAnimation->stop();
@@ -328,10 +315,7 @@ void DatePicker::rebuild()
     const bool drawerOut = !m_vm.isDatePickerOpen();
     if (drawerOut != m_drawerOut) {
         m_drawerOut = drawerOut;
-        m_drawerAnimation->stop();
-        m_drawerAnimation->setStartValue(m_drawerOffset);
-        m_drawerAnimation->setEndValue(drawerOut ? 1.0 : 0.0);
-        m_drawerAnimation->start();
+        pickerkit::runFrom(m_drawerAnimation, m_drawerOffset, drawerOut ? 1.0 : 0.0);
     }
     layoutParts();
 }
@@ -565,10 +549,7 @@ void DatePicker::updateTrigger()
     const bool out = m_vm.isDatePickerOpen() || !layerShown;
     if (out != m_triggerOut) {
         m_triggerOut = out;
-        m_triggerAnimation->stop();
-        m_triggerAnimation->setStartValue(m_triggerOffset);
-        m_triggerAnimation->setEndValue(out ? 1.0 : 0.0);
-        m_triggerAnimation->start();
+        pickerkit::runFrom(m_triggerAnimation, m_triggerOffset, out ? 1.0 : 0.0);
     }
 }
 
@@ -582,7 +563,7 @@ QRect DatePicker::drawerRestingGeometry() const
 {
     const Metrics m = metricsFor(ScaleContext::from(this), width());
     const int w = int(std::lround(m.drawerWidth));
-    const int x = m_drawerOut ? width() + kDrawerHiddenOffset : width() - w;
+    const int x = pickerkit::panelLeft(this, w, m_drawerOut ? 1 : 0);
     return QRect(x, int(std::lround(height() - m.drawerBottom - m.drawerHeight)), w, int(std::lround(m.drawerHeight)));
 }
 
@@ -592,8 +573,7 @@ void DatePicker::layoutParts()
     const Metrics m = metricsFor(ctx, width());
     const int w = int(std::lround(m.drawerWidth));
     const int h = int(std::lround(m.drawerHeight));
-    const double drawerTravel = w + kDrawerHiddenOffset;
-    m_drawer->setGeometry(int(std::lround(width() - w + m_drawerOffset * drawerTravel)),
+    m_drawer->setGeometry(pickerkit::panelLeft(this, w, m_drawerOffset),
                           int(std::lround(height() - m.drawerBottom - m.drawerHeight)), w, h);
     const int wheelWidth = std::max(0, int(std::lround(w - m.rightReserve)));
     m_wheel->setGeometry(0, 0, wheelWidth, h);
@@ -624,15 +604,6 @@ void DatePicker::updateMask()
         region += m_outgoingTrigger->geometry();
     region += m_drawer->geometry();
     pickerkit::takePointerOnlyIn(this, region);
-}
-
-bool DatePicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        layoutParts();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace qf

@@ -49,7 +49,7 @@ public:
     static constexpr int kTriggerSwapMs = 250;
     static constexpr int kTapScrollMs = 300;
     static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
-    static constexpr int kDrawerHiddenOffset = 20;
+    static constexpr int kDrawerHiddenOffset = pickerkit::kPanelHiddenOffset;
 
     DatePicker(MapViewModel &viewModel, QWidget *stack);
     ~DatePicker() override;
@@ -82,9 +82,6 @@ public:
     void scrollBy(double deltaPixels, bool settle = true);
     void fling(double velocityPixelsPerSecond);
     void tapAt(double drawerX);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Wheel;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace qf {
 
@@ -59,45 +60,35 @@ double position(bool log, double value, double lower, double upper)
 
 RangeValues bead(double t) { return {t, t}; }
 
+// The four fields of a band row in thumb order (typical min, ideal min, ideal max, typical max),
+// in the window and in an edit of it.
+struct BandFields {
+    std::array<double HabitatEnvelope::*, 4> window;
+    std::array<std::optional<double> HabitatEdit::*, 4> edit;
+};
+
+const BandFields kSstFields{
+    {&HabitatEnvelope::sstTypicalMinC, &HabitatEnvelope::sstIdealMinC, &HabitatEnvelope::sstIdealMaxC,
+     &HabitatEnvelope::sstTypicalMaxC},
+    {&HabitatEdit::sstTypicalMinC, &HabitatEdit::sstIdealMinC, &HabitatEdit::sstIdealMaxC, &HabitatEdit::sstTypicalMaxC},
+};
+const BandFields kChlFields{
+    {&HabitatEnvelope::chlTypicalMinMgPerM3, &HabitatEnvelope::chlIdealMinMgPerM3, &HabitatEnvelope::chlIdealMaxMgPerM3,
+     &HabitatEnvelope::chlTypicalMaxMgPerM3},
+    {&HabitatEdit::chlTypicalMinMgPerM3, &HabitatEdit::chlIdealMinMgPerM3, &HabitatEdit::chlIdealMaxMgPerM3,
+     &HabitatEdit::chlTypicalMaxMgPerM3},
+};
+
 QIcon refreshIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        QPen pen(Qt::black, 2.2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
+        p.setPen(kiticons::strokePen(2.2));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 300 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        QPainterPath head;
-        head.moveTo(13, 2.5);
-        head.lineTo(19, 6.2);
-        head.lineTo(13, 9.5);
-        head.closeSubpath();
-        p.drawPath(head);
+        kiticons::fillBlack(p, kiticons::polygon({QPointF(13, 2.5), QPointF(19, 6.2), QPointF(13, 9.5)}));
     });
     return icon;
 }
-
-class HabitatPanel final : public QWidget {
-public:
-    explicit HabitatPanel(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("habitatPanel"));
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pickerkit::darkFill());
-        const double r = AppScale::of(this, 8);
-        p.drawRoundedRect(QRectF(rect()), r, r);
-    }
-};
 
 }  // namespace
 
@@ -107,7 +98,7 @@ HabitatRangeMaskPicker::HabitatRangeMaskPicker(MapViewModel &viewModel, Settings
     setObjectName(QStringLiteral("HabitatRangeMaskPicker"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_panel = new HabitatPanel(nullptr);
+    m_panel = new PickerPanel(QStringLiteral("habitatPanel"), nullptr);
     m_sst = new QuadBandSlider({}, m_panel);
     m_sst->setObjectName(QStringLiteral("habitatSst"));
     m_chl = new QuadBandSlider({}, m_panel);
@@ -127,10 +118,7 @@ HabitatRangeMaskPicker::HabitatRangeMaskPicker(MapViewModel &viewModel, Settings
     m_shell = new RangeMaskPickerShell({}, m_panel, m_closePart, this);
     m_shell->show();
 
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] { layoutParts(); });
     connect(&m_vm, &MapViewModel::changed, this, &HabitatRangeMaskPicker::rebuild);
     connect(&m_settings, &SettingsViewModel::changed, this, &HabitatRangeMaskPicker::rebuild);
     followKitTexts(this, [this](const AppLocalizations &) { rebuild(); });
@@ -171,50 +159,37 @@ void HabitatRangeMaskPicker::rebuild()
     const AppLocalizations &l = kitTexts(this);
     const TempUnit temp = m_settings.tempUnit();
 
-    auto sstEdit = [this](RangeValues o, RangeValues i, bool ended) {
-        auto v = [](double t) { return normalizedToLinear(false, t, kSstMin, kSstMax); };
-        HabitatEdit e;
-        e.sstTypicalMinC = v(o.start);
-        e.sstIdealMinC = v(i.start);
-        e.sstIdealMaxC = v(i.end);
-        e.sstTypicalMaxC = v(o.end);
-        edit(e, ended);
+    // The temperature and chlorophyll rows: four thumbs over four fields of the window.
+    auto setBand = [&](int row, QuadBandSlider *s, const QString &title, bool log, double lower, double upper,
+                       const BandFields &fields, const std::function<QString(double)> &label) {
+        auto values = [&](const HabitatEnvelope &w, std::size_t from, std::size_t to) {
+            return linearRangeToValues(lower, upper, log, w.*fields.window[from], w.*fields.window[to]);
+        };
+        QStringList &labels = m_labels[std::size_t(row)];
+        labels.clear();
+        for (double HabitatEnvelope::*field : fields.window)
+            labels << label(h.*field);
+        auto change = [this, fields, log, lower, upper](RangeValues o, RangeValues i, bool ended) {
+            const double thumbs[] = {o.start, i.start, i.end, o.end};
+            HabitatEdit e;
+            for (std::size_t k = 0; k < fields.edit.size(); ++k)
+                e.*fields.edit[k] = normalizedToLinear(log, thumbs[k], lower, upper);
+            edit(e, ended);
+        };
+        s->setParams({
+            .title = title,
+            .outer = values(h, 0, 3),
+            .inner = values(h, 1, 2),
+            .outerPreset = values(*preset, 0, 3),
+            .innerPreset = values(*preset, 1, 2),
+            .labels = labels,
+            .onChanged = [change](RangeValues o, RangeValues i) { change(o, i, false); },
+            .onChangeEnd = [change](RangeValues o, RangeValues i) { change(o, i, true); },
+        });
     };
-    auto chlEdit = [this](RangeValues o, RangeValues i, bool ended) {
-        auto v = [](double t) { return normalizedToLinear(true, t, kChlMin, kChlMax); };
-        HabitatEdit e;
-        e.chlTypicalMinMgPerM3 = v(o.start);
-        e.chlIdealMinMgPerM3 = v(i.start);
-        e.chlIdealMaxMgPerM3 = v(i.end);
-        e.chlTypicalMaxMgPerM3 = v(o.end);
-        edit(e, ended);
-    };
-    m_labels[0] = {temperatureLabel(h.sstTypicalMinC, temp), temperatureLabel(h.sstIdealMinC, temp),
-                   temperatureLabel(h.sstIdealMaxC, temp), temperatureLabel(h.sstTypicalMaxC, temp)};
-    m_sst->setParams({
-        .title = QStringLiteral("SST"),
-        .outer = linearRangeToValues(kSstMin, kSstMax, false, h.sstTypicalMinC, h.sstTypicalMaxC),
-        .inner = linearRangeToValues(kSstMin, kSstMax, false, h.sstIdealMinC, h.sstIdealMaxC),
-        .outerPreset = linearRangeToValues(kSstMin, kSstMax, false, preset->sstTypicalMinC, preset->sstTypicalMaxC),
-        .innerPreset = linearRangeToValues(kSstMin, kSstMax, false, preset->sstIdealMinC, preset->sstIdealMaxC),
-        .labels = m_labels[0],
-        .onChanged = [sstEdit](RangeValues o, RangeValues i) { sstEdit(o, i, false); },
-        .onChangeEnd = [sstEdit](RangeValues o, RangeValues i) { sstEdit(o, i, true); },
-    });
-    m_labels[1] = {chlorophyllLabel(h.chlTypicalMinMgPerM3), chlorophyllLabel(h.chlIdealMinMgPerM3),
-                   chlorophyllLabel(h.chlIdealMaxMgPerM3), chlorophyllLabel(h.chlTypicalMaxMgPerM3)};
-    m_chl->setParams({
-        .title = QStringLiteral("Chl"),
-        .outer = linearRangeToValues(kChlMin, kChlMax, true, h.chlTypicalMinMgPerM3, h.chlTypicalMaxMgPerM3),
-        .inner = linearRangeToValues(kChlMin, kChlMax, true, h.chlIdealMinMgPerM3, h.chlIdealMaxMgPerM3),
-        .outerPreset =
-            linearRangeToValues(kChlMin, kChlMax, true, preset->chlTypicalMinMgPerM3, preset->chlTypicalMaxMgPerM3),
-        .innerPreset =
-            linearRangeToValues(kChlMin, kChlMax, true, preset->chlIdealMinMgPerM3, preset->chlIdealMaxMgPerM3),
-        .labels = m_labels[1],
-        .onChanged = [chlEdit](RangeValues o, RangeValues i) { chlEdit(o, i, false); },
-        .onChangeEnd = [chlEdit](RangeValues o, RangeValues i) { chlEdit(o, i, true); },
-    });
+    setBand(0, m_sst, QStringLiteral("SST"), false, kSstMin, kSstMax, kSstFields,
+            [temp](double celsius) { return temperatureLabel(celsius, temp); });
+    setBand(1, m_chl, QStringLiteral("Chl"), true, kChlMin, kChlMax, kChlFields, chlorophyllLabel);
     auto setBead = [this](int row, DualBeadSlider *s, const QString &title, bool fill, double t, double presetT,
                           const QString &label, std::function<HabitatEdit(double)> change) {
         m_labels[std::size_t(row)] = {label};
@@ -236,20 +211,17 @@ void HabitatRangeMaskPicker::rebuild()
                 return e;
             });
     // Fronts and structure show how strong a signal must be: 1 - the stored floor.
-    setBead(3, m_fronts, l.habitatFronts(), false, position(false, 1 - h.aggregationFloor, 0, 1),
-            position(false, 1 - preset->aggregationFloor, 0, 1), shareLabel(1 - h.aggregationFloor),
-            [](double t) {
-                HabitatEdit e;
-                e.aggregationFloor = 1 - t;
-                return e;
-            });
-    setBead(4, m_struct, l.habitatStruct(), false, position(false, 1 - h.structureFloor, 0, 1),
-            position(false, 1 - preset->structureFloor, 0, 1), shareLabel(1 - h.structureFloor),
-            [](double t) {
-                HabitatEdit e;
-                e.structureFloor = 1 - t;
-                return e;
-            });
+    auto setStrengthBead = [&](int row, DualBeadSlider *s, const QString &title, double HabitatEnvelope::*floor,
+                               std::optional<double> HabitatEdit::*edited) {
+        setBead(row, s, title, false, position(false, 1 - h.*floor, 0, 1), position(false, 1 - (*preset).*floor, 0, 1),
+                shareLabel(1 - h.*floor), [edited](double t) {
+                    HabitatEdit e;
+                    e.*edited = 1 - t;
+                    return e;
+                });
+    };
+    setStrengthBead(3, m_fronts, l.habitatFronts(), &HabitatEnvelope::aggregationFloor, &HabitatEdit::aggregationFloor);
+    setStrengthBead(4, m_struct, l.habitatStruct(), &HabitatEnvelope::structureFloor, &HabitatEdit::structureFloor);
     layoutParts();
 }
 
@@ -306,15 +278,6 @@ void HabitatRangeMaskPicker::reset()
 QStringList HabitatRangeMaskPicker::rowLabels(int row) const
 {
     return row >= 0 && row < int(m_labels.size()) ? m_labels[std::size_t(row)] : QStringList();
-}
-
-bool HabitatRangeMaskPicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        layoutParts();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace qf

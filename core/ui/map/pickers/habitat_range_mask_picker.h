@@ -53,9 +53,6 @@ public:
 
     void reset();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void rebuild();
     void layoutParts();

@@ -9,7 +9,6 @@
 #include "core/ui/map/view_models/reticle_formatters.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_icons.h"
-#include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/picker_kit.h"
 #include "core/ui/widgets/text_style.h"
@@ -34,59 +33,48 @@ const QString kBathymetryOnly = QStringLiteral("Bathymetry Only");
 
 // --- icons, on a 24-unit grid in black; the controls tint them ---
 
-QPen stroke(double width)
-{
-    QPen pen(Qt::black, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
 QPolygonF diamond(double cy)
 {
     return QPolygonF({QPointF(12, cy - 5), QPointF(21, cy), QPointF(12, cy + 5), QPointF(3, cy)});
 }
 
-// Two sheets, the upper one filled: the stack of layers.
-const QIcon &layersIcon()
+// Two sheets, the stack of layers: the upper one filled or outlined, the whole crossed out to clear.
+QIcon layersDrawn(double penWidth, bool filled, bool crossed)
 {
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2));
+    return kiticons::drawn([=](QPainter &p) {
+        p.setPen(kiticons::strokePen(penWidth));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
-        p.setBrush(Qt::black);
+        if (filled)
+            p.setBrush(Qt::black);
         p.drawPolygon(diamond(9));
+        if (crossed)
+            p.drawLine(QPointF(3, 3), QPointF(21, 21));
     });
+}
+
+const QIcon &layersIcon()
+{
+    static const QIcon icon = layersDrawn(2, true, false);
     return icon;
 }
 
 const QIcon &layersOutlinedIcon()
 {
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
-        p.drawPolygon(diamond(9));
-    });
+    static const QIcon icon = layersDrawn(1.8, false, false);
     return icon;
 }
 
 const QIcon &layersClearIcon()
 {
-    static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(12, 19), QPointF(21, 14)}));
-        p.drawPolygon(diamond(9));
-        p.drawLine(QPointF(3, 3), QPointF(21, 21));
-    });
+    static const QIcon icon = layersDrawn(2, false, true);
     return icon;
 }
 
 const QIcon &chevronLeftIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2.2));
+        p.setPen(kiticons::strokePen(2.2));
         p.drawPolyline(QPolygonF({QPointF(14.5, 6), QPointF(8.5, 12), QPointF(14.5, 18)}));
     });
     return icon;
@@ -106,7 +94,7 @@ const QIcon &boltIcon()
 const QIcon &doubleTickIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2));
+        p.setPen(kiticons::strokePen(2));
         p.drawPolyline(QPolygonF({QPointF(1.5, 12.5), QPointF(6, 17), QPointF(15, 7)}));
         p.drawPolyline(QPolygonF({QPointF(10, 16), QPointF(11, 17), QPointF(22, 7)}));
     });
@@ -116,7 +104,7 @@ const QIcon &doubleTickIcon()
 const QIcon &arrowNorthEastIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2.2));
+        p.setPen(kiticons::strokePen(2.2));
         p.drawLine(QPointF(6, 18), QPointF(18, 6));
         p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(18, 6), QPointF(18, 15)}));
     });
@@ -126,7 +114,7 @@ const QIcon &arrowNorthEastIcon()
 const QIcon &brightnessIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke(2));
+        p.setPen(kiticons::strokePen(2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(12, 12), 4, 4);
         for (int i = 0; i < 8; ++i) {
@@ -158,10 +146,6 @@ QString fishName(const AppLocalizations &l, FishId id)
     return {};
 }
 
-void paintCentredIcon(QPainter &p, const QIcon &icon, const QPointF &centre, double size, const QColor &color)
-{
-    kitpaint::paintTintedIcon(p, icon, QRectF(centre - QPointF(size / 2, size / 2), QSizeF(size, size)), color);
-}
 
 }  // namespace
 
@@ -170,27 +154,18 @@ LayerPicker::Reporter LayerPicker::selectionReporter;
 // --- parts ---
 
 // The clear button and the back header: a dark box with an icon and a line of text.
-class LayerPicker::FooterFace final : public QWidget {
+class LayerPicker::FooterFace final : public PickerBoxFace {
 public:
     FooterFace(QIcon icon, QString text, QColor textColor, bool mirrorIcon, QWidget *parent)
-        : QWidget(parent), m_icon(std::move(icon)), m_text(std::move(text)), m_textColor(textColor),
+        : PickerBoxFace(parent), m_icon(std::move(icon)), m_text(std::move(text)), m_textColor(textColor),
           m_mirrorIcon(mirrorIcon)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
     }
     const QString &text() const { return m_text; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintContent(QPainter &p, const ScaleContext &ctx, const QRectF &box) override
     {
-        const ScaleContext ctx = ScaleContext::from(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rect());
-        const double r = AppScale::of(ctx, 5);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pickerkit::darkFill());
-        p.drawRoundedRect(box, r, r);
         const double iconSize = AppScale::of(ctx, 18);
         const double pad = AppScale::of(ctx, 12);
         // Icon at the reading start; the back chevron points back in the reading direction.
@@ -200,10 +175,10 @@ protected:
             p.save();
             p.translate(iconX, box.center().y());
             p.scale(-1, 1);
-            paintCentredIcon(p, m_icon, QPointF(0, 0), iconSize, m_textColor);
+            kiticons::paintCentred(p, m_icon, QPointF(0, 0), iconSize, m_textColor);
             p.restore();
         } else {
-            paintCentredIcon(p, m_icon, QPointF(iconX, box.center().y()), iconSize, m_textColor);
+            kiticons::paintCentred(p, m_icon, QPointF(iconX, box.center().y()), iconSize, m_textColor);
         }
         TextStyle style;
         style.fontSize = AppScale::of(ctx, 13);
@@ -237,15 +212,13 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const double r = AppScale::of(ctx, 5);
         if (m_on) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(pickerkit::brandFill());
-            p.drawRoundedRect(QRectF(rect()), r, r);
+            pickerkit::paintBox(p, ctx, QRectF(rect()), pickerkit::brandFill());
         } else {
             p.setPen(QPen(QColor(255, 255, 255, 61), 1));
             p.setBrush(pickerkit::darkFill());
             p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
         }
-        paintCentredIcon(p, layersOutlinedIcon(), QRectF(rect()).center(), AppScale::of(ctx, 18), Qt::white);
+        kiticons::paintCentred(p, layersOutlinedIcon(), QRectF(rect()).center(), AppScale::of(ctx, 18), Qt::white);
     }
 
 private:
@@ -397,16 +370,11 @@ LayerPicker::LayerPicker(MapViewModel &viewModel, QWidget *stack, const OwnLocat
     m_trigger = new PickerTriggerButton(params, this);
     m_trigger->setObjectName(QStringLiteral("layerPickerTrigger"));
 
-    auto follow = [this](QVariantAnimation *a, int ms, double *value) {
-        pickerkit::followSlide(a, this, [this, value](double v) {
-            *value = v;
-            layoutParts();
-        }, ms);
-    };
-    follow(m_triggerAnimation, kSlideMs, &m_triggerOffset);
-    follow(m_panelAnimation, kSlideMs, &m_panelOffset);
-    follow(m_heightAnimation, kContentMs, &m_contentHeight);
-    follow(m_slideAnimation, kContentMs, &m_slideProgress);
+    const auto relayout = [this] { layoutParts(); };
+    pickerkit::followSlide(m_triggerAnimation, this, &m_triggerOffset, relayout, kSlideMs);
+    pickerkit::followSlide(m_panelAnimation, this, &m_panelOffset, relayout, kSlideMs);
+    pickerkit::followSlide(m_heightAnimation, this, &m_contentHeight, relayout, kContentMs);
+    pickerkit::followSlide(m_slideAnimation, this, &m_slideProgress, relayout, kContentMs);
     connect(m_slideAnimation, &QVariantAnimation::finished, this, [this] {
         if (m_outgoing)
             m_outgoing->deleteLater();
@@ -415,10 +383,12 @@ LayerPicker::LayerPicker(MapViewModel &viewModel, QWidget *stack, const OwnLocat
     });
 
     connect(&m_vm, &MapViewModel::changed, this, &LayerPicker::rebuild);
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] {
+        // The lists' greatest height follows the screen's.
+        m_shownKey.clear();
+        refreshContent(false);
+        layoutParts();
+    });
     rebuild();
     // The first placement is where the state says, without moving.
     for (QVariantAnimation *a : {m_triggerAnimation, m_panelAnimation, m_heightAnimation})
@@ -437,11 +407,9 @@ LayerPicker::~LayerPicker() = default;
 LayerPicker::Metrics LayerPicker::metrics() const
 {
     const ScaleContext ctx = ScaleContext::from(this);
-    const double s40 = AppScale::of(ctx, 40);
-    const double s2 = AppScale::of(ctx, 2);
     const double screenHeight = std::isfinite(ctx.windowHeight) && ctx.windowHeight > 0 ? ctx.windowHeight : height();
     const double maxList = std::max(120.0, screenHeight - ctx.safeArea.top() - ctx.safeArea.bottom() - 220);
-    return Metrics{2 * (s40 + s2) + 72, AppScale::of(ctx, 336), maxList};
+    return Metrics{pickerkit::triggerColumnBottom(ctx, 2), AppScale::of(ctx, 336), maxList};
 }
 
 std::optional<std::pair<double, double>> LayerPicker::ownPosition() const
@@ -481,17 +449,11 @@ void LayerPicker::rebuild()
 
     if (!open != m_panelOut) {
         m_panelOut = !open;
-        m_panelAnimation->stop();
-        m_panelAnimation->setStartValue(m_panelOffset);
-        m_panelAnimation->setEndValue(m_panelOut ? 1.0 : 0.0);
-        m_panelAnimation->start();
+        pickerkit::runFrom(m_panelAnimation, m_panelOffset, m_panelOut ? 1.0 : 0.0);
     }
     if (open != m_triggerOut) {
         m_triggerOut = open;
-        m_triggerAnimation->stop();
-        m_triggerAnimation->setStartValue(m_triggerOffset);
-        m_triggerAnimation->setEndValue(m_triggerOut ? 1.0 : 0.0);
-        m_triggerAnimation->start();
+        pickerkit::runFrom(m_triggerAnimation, m_triggerOffset, m_triggerOut ? 1.0 : 0.0);
     }
     layoutParts();
 }
@@ -520,10 +482,7 @@ void LayerPicker::refreshContent(bool slide)
             m_outgoing->setEnabled(false);
             m_outgoingLeavesLeft = m_drillingIn;
             // Setting the ends already reports the start value.
-            m_slideAnimation->stop();
-            m_slideAnimation->setStartValue(0.0);
-            m_slideAnimation->setEndValue(1.0);
-            m_slideAnimation->start();
+            pickerkit::runFrom(m_slideAnimation, 0.0, 1.0);
         } else {
             // Deleted later: this may run inside the tap of one of its buttons.
             old->hide();
@@ -537,10 +496,7 @@ void LayerPicker::refreshContent(bool slide)
     if (!old) {
         m_contentHeight = target;
     } else if (std::abs(target - m_contentHeight) > 0.5 || m_heightAnimation->state() == QAbstractAnimation::Running) {
-        m_heightAnimation->stop();
-        m_heightAnimation->setStartValue(m_contentHeight);
-        m_heightAnimation->setEndValue(target);
-        m_heightAnimation->start();
+        pickerkit::runFrom(m_heightAnimation, m_contentHeight, target);
     }
     layoutParts();
 }
@@ -784,7 +740,7 @@ QRect LayerPicker::panelRestingGeometry() const
     const QSize close = m_closeButton->boxSize();
     const int w = px(m.contentWidth) + 2 + close.width();
     const int h = std::max(m_content ? m_content->height() : 0, close.height());
-    const int x = m_panelOut ? width() - kPanelRightGap - w + w + kPanelHiddenOffset : width() - kPanelRightGap - w;
+    const int x = pickerkit::panelLeft(this, w, m_panelOut ? 1 : 0, kPanelRightGap);
     return QRect(x, px(height() - m.triggerBottom) - h, w, h);
 }
 
@@ -806,8 +762,7 @@ void LayerPicker::layoutParts()
     const int contentHeight = px(m_contentHeight);
     const int h = std::max(contentHeight, close.height());
     const int bottom = px(height() - m.triggerBottom);
-    const double travel = w + kPanelHiddenOffset;
-    m_panel->setGeometry(px(width() - kPanelRightGap - w + m_panelOffset * travel), bottom - h, w, h);
+    m_panel->setGeometry(pickerkit::panelLeft(this, w, m_panelOffset, kPanelRightGap), bottom - h, w, h);
     // The content area grows and shrinks from its bottom-right corner.
     m_contentArea->setGeometry(0, h - contentHeight, contentWidth, contentHeight);
     m_closeButton->setBoxGeometry(QRect(contentWidth + 2, h - close.height(), close.width(), close.height()));
@@ -859,17 +814,5 @@ QList<MapButtonHalo *> LayerPicker::overlayToggles() const
 }
 PickerRail *LayerPicker::rail() const { return m_content ? m_content->rail : nullptr; }
 QScrollArea *LayerPicker::scrollArea() const { return m_content ? m_content->scroll : nullptr; }
-
-bool LayerPicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        // The lists' greatest height follows the screen's.
-        m_shownKey.clear();
-        refreshContent(false);
-        layoutParts();
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace qf

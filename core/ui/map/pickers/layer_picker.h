@@ -44,7 +44,7 @@ public:
     static constexpr int kSlideMs = pickerkit::kSlideMs;
     static constexpr int kContentMs = 250;
     static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
-    static constexpr int kPanelHiddenOffset = 20;     // beyond the panel's own width
+    static constexpr int kPanelHiddenOffset = pickerkit::kPanelHiddenOffset;
     static constexpr int kPanelRightGap = 10;
 
     struct TriggerAppearance {
@@ -87,9 +87,6 @@ public:
 
     void drillIn(const QString &dataType);
     void drillOut();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Content;

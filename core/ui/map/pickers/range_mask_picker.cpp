@@ -47,9 +47,7 @@ int px(double v) { return int(std::lround(v)); }
 const QIcon &tuneIcon()
 {
     static const QIcon icon = kiticons::drawn([](QPainter &p) {
-        QPen pen(Qt::black, 2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
+        p.setPen(kiticons::strokePen(2));
         const struct {
             double y;
             double knob;
@@ -63,36 +61,46 @@ const QIcon &tuneIcon()
     return icon;
 }
 
+// How the slider differs between the data types: the width of each end's label box, and the step
+// the thumbs snap to and the narrowest window, both in the type's own units (0: none).
+struct TypeTraits {
+    const QString &type;
+    double labelBoxWidth;
+    double step;
+    double minGap;
+};
+
+const TypeTraits kTypeTraits[] = {
+    {kSst, 40, 0, 0},
+    {kChl, 42, 0, 0},
+    {kCurrents, 48, 0.1, 0.3},
+    {kSss, 34, 0.5, 1},
+    {kOxygen, 38, 25, 20},
+    {kSeaSurfaceHeight, 52, 0.1, 0},
+    {kMixedLayerDepth, 44, 0, 0},
+    {kProductivity, 34, 0, 0},
+};
+
+const TypeTraits *traitsOf(const QString &type)
+{
+    for (const TypeTraits &t : kTypeTraits) {
+        if (t.type == type)
+            return &t;
+    }
+    return nullptr;
+}
+
 double labelBoxWidth(const QString &type, bool divergent, bool logarithmic)
 {
-    if (type == kSst)
-        return 40;
-    if (type == kChl)
-        return 42;
-    if (type == kCurrents)
-        return 48;
-    if (type == kSss)
-        return 34;
-    if (type == kOxygen)
-        return 38;
-    if (type == kSeaSurfaceHeight)
-        return 52;
-    if (type == kMixedLayerDepth)
-        return 44;
-    if (type == kProductivity)
-        return 34;
+    if (const TypeTraits *t = traitsOf(type))
+        return t->labelBoxWidth;
     return divergent ? 46 : logarithmic ? 40 : 30;
 }
 
 std::optional<int> sliderDivisions(const QString &type, double lower, double upper)
 {
-    double step = 0;
-    if (type == kSeaSurfaceHeight || type == kCurrents)
-        step = 0.1;
-    else if (type == kSss)
-        step = 0.5;
-    else if (type == kOxygen)
-        step = 25;
+    const TypeTraits *t = traitsOf(type);
+    const double step = t ? t->step : 0;
     if (step <= 0)
         return std::nullopt;
     const double n = std::round((upper - lower) / step);
@@ -104,23 +112,8 @@ std::optional<int> sliderDivisions(const QString &type, double lower, double upp
 
 double minGapLinear(const QString &type)
 {
-    if (type == kCurrents)
-        return 0.3;
-    if (type == kSss)
-        return 1;
-    if (type == kOxygen)
-        return 20;
-    return 0;
-}
-
-// Fixed decimals, rounded half away from zero; a value that rounds to zero is written unsigned.
-QString fixed(double v, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    double r = roundHalfAwayFromZero(v * scale) / scale;
-    if (r == 0)
-        r = 0;
-    return QString::number(r, 'f', decimals);
+    const TypeTraits *t = traitsOf(type);
+    return t ? t->minGap : 0;
 }
 
 QString formatValue(const QString &type, const SettingsViewModel &settings, bool isSigned, double v)
@@ -162,9 +155,9 @@ QString formatValue(const QString &type, const SettingsViewModel &settings, bool
         // Suitability runs from 0 to 1: whole numbers would read 0 ... 1 for every window.
         decimals = 2;
     }
-    QString text = fixed(shown, decimals);
+    QString text = formatFixed(shown, decimals);
     // The sign follows what is written: a window end that reads 0 carries none.
-    const bool zero = fixed(v, decimals).toDouble() == 0;
+    const bool zero = formatFixed(v, decimals).toDouble() == 0;
     if (isSigned && !zero)
         text = (v > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + text;
     if (unit.size() == 1 || unit.size() == 2)
@@ -202,25 +195,18 @@ private:
     QString m_text;
 };
 
-class PanelBackground final : public QWidget {
+class PanelBackground final : public PickerPanel {
 public:
-    explicit PanelBackground(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("rangeMaskPanel"));
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
+    explicit PanelBackground(QWidget *parent) : PickerPanel(QStringLiteral("rangeMaskPanel"), parent) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(pickerkit::darkFill());
-        const double r = AppScale::of(this, 8);
-        p.drawRoundedRect(QRectF(rect()), r, r);
+        PickerPanel::paintEvent(event);
         if (m_zeroMark) {
             // The value 0 in the middle of a track that is symmetric about it.
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
             p.setPen(QPen(QColor(255, 255, 255, 200), 1));
             p.drawLine(QPointF(m_zeroMark->x(), m_zeroMark->y() - 5), QPointF(m_zeroMark->x(), m_zeroMark->y() + 5));
         }
@@ -241,7 +227,7 @@ RangeMaskPickerMetrics RangeMaskPickerMetrics::of(const ScaleContext &c, double 
     const double screen = std::isfinite(c.windowWidth) ? c.windowWidth : 0;
     const double panel = std::clamp(screen - 10 - gap - close - kRightMargin, kMinPanelWidth,
                                     std::max(kMinPanelWidth, maxPanelWidth));
-    return {gap, close, panel, panel + gap + close + kRightMargin, 3 * (close + gap) + 50 + 22};
+    return {gap, close, panel, panel + gap + close + kRightMargin, pickerkit::triggerColumnBottom(c, 3)};
 }
 
 // --- shell ---
@@ -262,21 +248,13 @@ RangeMaskPickerShell::RangeMaskPickerShell(Params params, QWidget *panel, QWidge
     m_trigger = new PickerTriggerButton({std::nullopt, tuneIcon(), std::nullopt, m_params.isActive, m_params.onToggle},
                                         this);
     m_trigger->setObjectName(QStringLiteral("rangeMaskPickerTrigger"));
-    pickerkit::followSlide(m_triggerAnimation, this, [this](double v) {
-        m_triggerOffset = v;
-        layoutParts();
-    });
-    pickerkit::followSlide(m_rowAnimation, this, [this](double v) {
-        m_rowOffset = v;
-        layoutParts();
-    });
+    const auto relayout = [this] { layoutParts(); };
+    pickerkit::followSlide(m_triggerAnimation, this, &m_triggerOffset, relayout);
+    pickerkit::followSlide(m_rowAnimation, this, &m_rowOffset, relayout);
     // The first placement is where the state says, without sliding.
     m_triggerOffset = m_params.isOpen ? 1 : 0;
     m_rowOffset = m_params.isOpen ? 0 : 1;
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] { layoutParts(); });
     layoutParts();
 }
 
@@ -286,18 +264,10 @@ void RangeMaskPickerShell::setParams(Params params)
     m_params = std::move(params);
     m_trigger->setParams({std::nullopt, tuneIcon(), std::nullopt, m_params.isActive, m_params.onToggle});
     if (wasOpen != m_params.isOpen) {
-        slide(m_triggerAnimation, m_triggerOffset, m_params.isOpen ? 1 : 0);
-        slide(m_rowAnimation, m_rowOffset, m_params.isOpen ? 0 : 1);
+        pickerkit::runFrom(m_triggerAnimation, m_triggerOffset, m_params.isOpen ? 1.0 : 0.0);
+        pickerkit::runFrom(m_rowAnimation, m_rowOffset, m_params.isOpen ? 0.0 : 1.0);
     }
     layoutParts();
-}
-
-void RangeMaskPickerShell::slide(QVariantAnimation *animation, double &offset, double target)
-{
-    animation->stop();
-    animation->setStartValue(offset);
-    animation->setEndValue(target);
-    animation->start();
 }
 
 bool RangeMaskPickerShell::isAnimating() const
@@ -315,8 +285,7 @@ QRect RangeMaskPickerShell::rowRestingGeometry() const
 {
     const int w = px(m_params.width);
     const int h = px(m_params.height);
-    const int x = m_params.isOpen ? width() - w : width() + kRowHiddenExtra;
-    return QRect(x, px(height() - m_params.bottom) - h, w, h);
+    return QRect(pickerkit::panelLeft(this, w, m_params.isOpen ? 0 : 1), px(height() - m_params.bottom) - h, w, h);
 }
 
 void RangeMaskPickerShell::layoutParts()
@@ -327,8 +296,8 @@ void RangeMaskPickerShell::layoutParts()
     // The row reaches a halo band above and below its content so the close button's halo is
     // not cut off.
     const int band = pickerkit::kHaloBand;
-    m_row->setGeometry(px(width() - w + m_rowOffset * (w + kRowHiddenExtra)), px(height() - m_params.bottom) - h - band,
-                       w, h + 2 * band);
+    m_row->setGeometry(pickerkit::panelLeft(this, w, m_rowOffset), px(height() - m_params.bottom) - h - band, w,
+                       h + 2 * band);
     int right = w;
     if (m_closePart) {
         const QSize s = m_closePart->size();
@@ -346,15 +315,6 @@ void RangeMaskPickerShell::layoutParts()
         m_inputRegion = region;
         Q_EMIT inputRegionChanged();
     }
-}
-
-bool RangeMaskPickerShell::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        layoutParts();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // --- standard form ---
@@ -532,10 +492,12 @@ RangeMaskPicker::RangeMaskPicker(MapViewModel &viewModel, SettingsViewModel &set
     setObjectName(QStringLiteral("RangeMaskPicker"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (stack) {
-        stack->installEventFilter(this);
-        setGeometry(stack->rect());
-    }
+    pickerkit::coverStack(this, [this] {
+        if (m_form)
+            m_form->setGeometry(rect());
+        if (m_standard)
+            m_standard->rebuild();
+    });
     connect(&m_vm, &MapViewModel::changed, this, &RangeMaskPicker::rebuild);
     connect(&m_settings, &SettingsViewModel::changed, this, &RangeMaskPicker::rebuild);
     rebuild();
@@ -585,18 +547,6 @@ void RangeMaskPicker::followInputRegion()
             connect(shell, &RangeMaskPickerShell::inputRegionChanged, this, &RangeMaskPicker::followInputRegion);
     }
     pickerkit::takePointerOnlyIn(this, shell ? shell->inputRegion().translated(shell->mapTo(this, QPoint(0, 0))) : QRegion());
-}
-
-bool RangeMaskPicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        if (m_form)
-            m_form->setGeometry(rect());
-        if (m_standard)
-            m_standard->rebuild();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 RangeMaskPickerShell *RangeMaskPicker::shell() const { return m_standard ? m_standard->shell() : nullptr; }

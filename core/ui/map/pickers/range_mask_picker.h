@@ -53,7 +53,7 @@ public:
 
     static constexpr int kSlideMs = pickerkit::kSlideMs;
     static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
-    static constexpr int kRowHiddenExtra = 20;
+    static constexpr int kRowHiddenExtra = pickerkit::kPanelHiddenOffset;
 
     RangeMaskPickerShell(Params params, QWidget *panel, QWidget *closeButton, QWidget *stack);
 
@@ -74,12 +74,8 @@ public:
 Q_SIGNALS:
     void inputRegionChanged();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void layoutParts();
-    void slide(QVariantAnimation *animation, double &offset, double target);
 
     Params m_params;
     PickerTriggerButton *m_trigger;
@@ -118,9 +114,6 @@ public:
     QString lowerLabel() const;
     QString upperLabel() const;
     std::optional<RangeValues> sliderValues() const;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class StandardForm;

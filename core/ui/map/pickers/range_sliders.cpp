@@ -74,13 +74,48 @@ void paintBead(QPainter &p, double x, const QColor &color)
 
 }  // namespace
 
-// --- RangeSlider ---
+// --- TrackDragSlider ---
 
-RangeSlider::RangeSlider(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
+TrackDragSlider::TrackDragSlider(const QString &objectName, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("rangeSlider"));
+    setObjectName(objectName);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TrackDragSlider::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || isDragging())
+        return;
+    beginDrag(event->position().x());
+}
+
+void TrackDragSlider::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (isDragging())
+        dragTo(event->position().x());
+}
+
+void TrackDragSlider::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        endDrag();
+}
+
+void TrackDragSlider::hideEvent(QHideEvent *event)
+{
+    cancelDrag();
+    QWidget::hideEvent(event);
+}
+
+// --- RangeSlider ---
+
+RangeSlider::RangeSlider(Params params, QWidget *parent)
+    : TrackDragSlider(QStringLiteral("rangeSlider"), parent), m_params(std::move(params))
+{
 }
 
 void RangeSlider::setParams(Params params)
@@ -138,12 +173,9 @@ void RangeSlider::paintEvent(QPaintEvent *)
     p.drawEllipse(QPointF(b, y), kThumbRadius, kThumbRadius);
 }
 
-void RangeSlider::mousePressEvent(QMouseEvent *event)
+void RangeSlider::beginDrag(double x)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton || m_dragged)
-        return;
-    const double t = clamp01((event->position().x() - kTrackInset) / std::max(1.0, width() - 2 * kTrackInset));
+    const double t = clamp01((x - kTrackInset) / std::max(1.0, width() - 2 * kTrackInset));
     const RangeValues v = m_params.values;
     const double toStart = std::abs(t - v.start);
     const double toEnd = std::abs(t - v.end);
@@ -152,30 +184,8 @@ void RangeSlider::mousePressEvent(QMouseEvent *event)
         m_dragged = Thumb::start;
     else
         m_dragged = Thumb::end;
-    dragTo(event->position().x());
+    dragTo(x);
 }
-
-void RangeSlider::mouseMoveEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (m_dragged)
-        dragTo(event->position().x());
-}
-
-void RangeSlider::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        endDrag();
-}
-
-void RangeSlider::hideEvent(QHideEvent *event)
-{
-    cancelDrag();
-    QWidget::hideEvent(event);
-}
-
-void RangeSlider::cancelDrag() { endDrag(); }
 
 void RangeSlider::dragTo(double x)
 {
@@ -204,11 +214,9 @@ void RangeSlider::endDrag()
 // --- QuadBandSlider ---
 
 QuadBandSlider::QuadBandSlider(Params params, QWidget *parent)
-    : QWidget(parent), m_params(std::move(params)), m_outer(m_params.outer), m_inner(m_params.inner)
+    : TrackDragSlider(QStringLiteral("quadBandSlider"), parent), m_params(std::move(params)), m_outer(m_params.outer),
+      m_inner(m_params.inner)
 {
-    setObjectName(QStringLiteral("quadBandSlider"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kSliderHeight);
 }
 
@@ -296,8 +304,6 @@ void QuadBandSlider::endDrag()
     m_dragged.reset();
 }
 
-void QuadBandSlider::cancelDrag() { endDrag(); }
-
 QList<double> QuadBandSlider::labelCenters() const
 {
     const double w = width();
@@ -339,44 +345,26 @@ void QuadBandSlider::paintEvent(QPaintEvent *)
     paintBead(p, x(m_inner.end), Qt::white);
 }
 
-void QuadBandSlider::mousePressEvent(QMouseEvent *event)
+void QuadBandSlider::beginDrag(double x)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton || m_dragged || width() <= 0)
+    if (width() <= 0)
         return;
-    const double t = clamp01(event->position().x() / width());
+    const double t = clamp01(x / width());
     m_dragged = nearest(t);
     apply(t);
 }
 
-void QuadBandSlider::mouseMoveEvent(QMouseEvent *event)
+void QuadBandSlider::dragTo(double x)
 {
-    event->accept();
-    if (m_dragged && width() > 0)
-        apply(clamp01(event->position().x() / width()));
-}
-
-void QuadBandSlider::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        endDrag();
-}
-
-void QuadBandSlider::hideEvent(QHideEvent *event)
-{
-    cancelDrag();
-    QWidget::hideEvent(event);
+    if (width() > 0)
+        apply(clamp01(x / width()));
 }
 
 // --- DualBeadSlider ---
 
 DualBeadSlider::DualBeadSlider(Params params, QWidget *parent)
-    : QWidget(parent), m_params(std::move(params)), m_values(m_params.values)
+    : TrackDragSlider(QStringLiteral("dualBeadSlider"), parent), m_params(std::move(params)), m_values(m_params.values)
 {
-    setObjectName(QStringLiteral("dualBeadSlider"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kSliderHeight);
 }
 
@@ -434,35 +422,12 @@ void DualBeadSlider::endDrag()
     m_dragging = false;
 }
 
-void DualBeadSlider::cancelDrag() { endDrag(); }
-
-void DualBeadSlider::mousePressEvent(QMouseEvent *event)
+void DualBeadSlider::beginDrag(double x)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton || m_dragging)
-        return;
     m_dragging = true;
-    apply(event->position().x());
+    apply(x);
 }
 
-void DualBeadSlider::mouseMoveEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (m_dragging)
-        apply(event->position().x());
-}
-
-void DualBeadSlider::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        endDrag();
-}
-
-void DualBeadSlider::hideEvent(QHideEvent *event)
-{
-    cancelDrag();
-    QWidget::hideEvent(event);
-}
+void DualBeadSlider::dragTo(double x) { apply(x); }
 
 }  // namespace qf

@@ -5,6 +5,7 @@
 #include "core/data/services/tiles/raster_layer_catalogue.h"
 #include "core/ui/map/surface/map_json_literal.h"
 #include "core/ui/map/surface/mapbox_map_surface.h"
+#include "core/ui/widgets/kit_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -456,12 +457,7 @@ NativeOrnaments NativeBaseMap::ornamentsFor(const NativeWindowMetrics &metrics, 
 
 QImage NativeBaseMap::vesselImage(bool selected)
 {
-    QPainterPath path;
-    path.moveTo(30, 3);
-    path.lineTo(45, 57);
-    path.lineTo(30, 43.5);
-    path.lineTo(15, 57);
-    path.closeSubpath();
+    const QPainterPath path = kiticons::polygon({QPointF(30, 3), QPointF(45, 57), QPointF(30, 43.5), QPointF(15, 57)});
     return selected ? strokedAndFilled(QSize(60, 60), path, 4, QColor(0, 0, 0), QColor(255, 255, 255))
                     : strokedAndFilled(QSize(60, 60), path, 4, QColor(0, 0, 0, 0x8A), QColor(0xDE, 0xDE, 0xDE));
 }
@@ -469,12 +465,8 @@ QImage NativeBaseMap::vesselImage(bool selected)
 QImage NativeBaseMap::locationArrow(double devicePixelRatio)
 {
     const double s = 20 * devicePixelRatio;
-    QPainterPath path;
-    path.moveTo(s, 0.1 * s);
-    path.lineTo(1.4 * s, 0.9 * s);
-    path.lineTo(s, 0.7 * s);
-    path.lineTo(0.6 * s, 0.9 * s);
-    path.closeSubpath();
+    const QPainterPath path =
+        kiticons::polygon({QPointF(s, 0.1 * s), QPointF(1.4 * s, 0.9 * s), QPointF(s, 0.7 * s), QPointF(0.6 * s, 0.9 * s)});
     return strokedAndFilled(QSize(int(2 * s), int(s)), path, 2 * devicePixelRatio, Qt::white, Qt::black);
 }
 

@@ -402,18 +402,18 @@ TEST_F(SheetWidgetFixture, HeaderShowsDistanceAndSubmitsParsedCoordinates)
 
     auto *coords = header->metadataRow()->coordinates();
     EXPECT_EQ(coords->text(), QStringLiteral("10.0000, 20.0000"));
-    coords->setFocus();
-    ASSERT_TRUE(qf::test::waitUntil([&] { return coords->hasFocus(); }));
-    coords->selectAll();
-    QTest::keyClicks(coords, QStringLiteral("nowhere"));
-    QTest::keyClick(coords, Qt::Key_Return);
+    // Replaces the whole text and confirms it.
+    const auto enter = [&](const QString &text) {
+        coords->setFocus();
+        ASSERT_TRUE(qf::test::waitUntil([&] { return coords->hasFocus(); }));
+        coords->selectAll();
+        QTest::keyClicks(coords, text);
+        QTest::keyClick(coords, Qt::Key_Return);
+    };
+    ASSERT_NO_FATAL_FAILURE(enter(QStringLiteral("nowhere")));
     EXPECT_FALSE(moved);
     EXPECT_EQ(coords->text(), QStringLiteral("10.0000, 20.0000"));
-    coords->setFocus();
-    ASSERT_TRUE(qf::test::waitUntil([&] { return coords->hasFocus(); }));
-    coords->selectAll();
-    QTest::keyClicks(coords, QStringLiteral("1.5, 2.5"));
-    QTest::keyClick(coords, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(enter(QStringLiteral("1.5, 2.5")));
     ASSERT_TRUE(moved);
     EXPECT_EQ(*moved, std::pair(1.5, 2.5));
 

@@ -208,6 +208,19 @@ TEST_F(HabitatPickerTest, LabelsFollowTheUnitsAndTheBandKeepsItsGap)
     const double outerMax = sst->outer().end;
     drag(sst, innerMax, std::min(1.0, outerMax + 0.1));
     EXPECT_NEAR(picker->shownHabitat()->sstIdealMaxC, h.sstTypicalMaxC - 0.02 * 35, 1e-9);
+
+    // The chlorophyll band runs on a logarithmic track and edits its own fields only.
+    QuadBandSlider *chl = picker->chlSlider();
+    const HabitatEnvelope before = *picker->shownHabitat();
+    const double outerMin = chl->outer().start;
+    drag(chl, outerMin, outerMin / 2);
+    const HabitatEnvelope after = *picker->shownHabitat();
+    EXPECT_NEAR(after.chlTypicalMinMgPerM3,
+                normalizedToLinear(true, outerMin / 2, HabitatRangeMaskPicker::kChlMin, HabitatRangeMaskPicker::kChlMax),
+                1e-9);
+    EXPECT_NEAR(after.chlIdealMinMgPerM3, before.chlIdealMinMgPerM3, 1e-9);
+    EXPECT_NEAR(after.chlTypicalMaxMgPerM3, before.chlTypicalMaxMgPerM3, 1e-9);
+    EXPECT_DOUBLE_EQ(after.sstIdealMaxC, before.sstIdealMaxC) << "the other band keeps its edit";
 }
 
 TEST_F(HabitatPickerTest, FollowsTheReadersDirectionAndTheInterfaceScale)
