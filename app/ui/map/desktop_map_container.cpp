@@ -10,6 +10,7 @@
 #include "core/ui/map/view_models/map_view_model.h"
 #include "core/utils/build_settings.h"
 #include "core/utils/clock.h"
+#include "core/utils/foreign_objects.h"
 #include "core/utils/number_text.h"
 
 #include <QApplication>
@@ -342,7 +343,7 @@ void DesktopMapContainer::handleLongPress(double lng, double lat)
 
 // ---- Keys and drops -------------------------------------------------------------------------
 
-bool DesktopMapContainer::eventFilter(QObject *watched, QEvent *event)
+QF_SEES_FOREIGN_OBJECTS bool DesktopMapContainer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::Polish)) {
         // The view's render widget comes later; it takes no drops either.

@@ -17,6 +17,7 @@
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/pre_release_banner.h"
+#include "core/utils/foreign_objects.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -369,7 +370,7 @@ void MainNavigationScreen::dropEvent(QDropEvent *event)
     dropFiles(event->mimeData()->urls());
 }
 
-bool MainNavigationScreen::eventFilter(QObject *watched, QEvent *event)
+QF_SEES_FOREIGN_OBJECTS bool MainNavigationScreen::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)

@@ -4,6 +4,7 @@
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_palette.h"
+#include "core/utils/foreign_objects.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -31,7 +32,7 @@ public:
     ~OutsideTaps() override { qApp->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    QF_SEES_FOREIGN_OBJECTS bool eventFilter(QObject *, QEvent *event) override
     {
         const auto type = event->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/surface/desktop_map_hover_scope.h"
 
+#include "core/utils/foreign_objects.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -15,7 +17,7 @@ DesktopMapHoverScope::DesktopMapHoverScope(QWidget *scope, std::function<void(QP
 
 DesktopMapHoverScope::~DesktopMapHoverScope() { qApp->removeEventFilter(this); }
 
-bool DesktopMapHoverScope::eventFilter(QObject *watched, QEvent *event)
+QF_SEES_FOREIGN_OBJECTS bool DesktopMapHoverScope::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if ((type != QEvent::MouseMove && type != QEvent::HoverMove) || !watched->isWidgetType() || !m_scope)
