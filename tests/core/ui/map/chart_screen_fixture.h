@@ -15,23 +15,43 @@
 
 namespace qf::test {
 
-// The real chart screen, 800 by 600, over a stand-in chart named "hookChart", with the
-// disclaimer acknowledged on an earlier launch so that its card covers nothing. The body size
-// gives the scale: 14 / 0.85 makes the factor exactly 1, so design sizes read as logical pixels.
-class ChartScreenFixture : public MapViewModelFixture {
-protected:
-    void showScreen(double bodySize = 14 / 0.85, const QString &locale = QStringLiteral("en-US"),
-                    const std::function<void(MapScreenContext &)> &adjust = {})
+// What a chart screen under test stands on: from setUpStage on, a chart screen gets a plain label
+// named "hookChart" for its chart, and the disclaimer counts as acknowledged on an earlier launch
+// so that its card covers nothing. tearDownStage takes the screen, then the disclaimer, then the
+// stand-in away.
+struct ChartScreenStage {
+    void setUpStage(KeyValueStore &store)
     {
-        create();
-        vm->setSurface(&surface);
         MapContainer::desktopMapBuilder = [](const MapContainerContext &, QWidget *parent) {
             auto *chart = new QLabel(parent);
             chart->setObjectName(QStringLiteral("hookChart"));
             return chart;
         };
         store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
-        disclaimer = std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+        disclaimer = std::make_unique<DisclaimerViewModel>([&store]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+    }
+    void tearDownStage()
+    {
+        screen.reset();
+        disclaimer.reset();
+        MapContainer::desktopMapBuilder = {};
+    }
+
+    std::unique_ptr<DisclaimerViewModel> disclaimer;
+    std::unique_ptr<MapScreen> screen;
+};
+
+// The real chart screen, 800 by 600, over a stand-in chart named "hookChart", with the
+// disclaimer acknowledged on an earlier launch so that its card covers nothing. The body size
+// gives the scale: 14 / 0.85 makes the factor exactly 1, so design sizes read as logical pixels.
+class ChartScreenFixture : public MapViewModelFixture, protected ChartScreenStage {
+protected:
+    void showScreen(double bodySize = 14 / 0.85, const QString &locale = QStringLiteral("en-US"),
+                    const std::function<void(MapScreenContext &)> &adjust = {})
+    {
+        create();
+        vm->setSurface(&surface);
+        setUpStage(store);
         MapScreenContext context{*vm, settings, inFlight, *disclaimer, {}};
         if (adjust)
             adjust(context);
@@ -41,15 +61,8 @@ protected:
         screen->resize(800, 600);
         screen->show();
     }
-    void TearDown() override
-    {
-        screen.reset();
-        disclaimer.reset();
-        MapContainer::desktopMapBuilder = {};
-    }
+    void TearDown() override { tearDownStage(); }
 
-    std::unique_ptr<DisclaimerViewModel> disclaimer;
-    std::unique_ptr<MapScreen> screen;
     LocalizationScope *scope = nullptr;
 };
 

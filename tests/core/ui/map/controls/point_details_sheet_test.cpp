@@ -15,6 +15,7 @@
 #include "core/ui/widgets/sheet_parts.h"
 #include "core/utils/geo.h"
 #include "tests/core/ui/map/async_gate.h"
+#include "tests/core/ui/map/chart_screen_fixture.h"
 #include "tests/core/ui/map/own_position_fixture.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_util.h"
@@ -181,7 +182,7 @@ TEST_F(DistanceStreamTest, NoPositionGivesNoLineAndAFailingLookupIsIgnored)
 
 // The sheet in the real chart screen over a loopback forecast service and the real own-position
 // service; the point forecasts come from the sample upstream's answers.
-class PointDetailsSheetTest : public OwnPositionFixture {
+class PointDetailsSheetTest : public OwnPositionFixture, protected ChartScreenStage {
 protected:
     void SetUp() override
     {
@@ -201,19 +202,12 @@ protected:
         details.settingsViewModel = &settings;
         details.getCurrentPosition = [this] { return location.getCurrentPosition(); };
         details.getPositionStream = [this] { return location.getPositionStream(); };
-        MapContainer::desktopMapBuilder = [](const MapContainerContext &, QWidget *parent) {
-            return new QLabel(parent);
-        };
-        store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
-        disclaimer =
-            std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+        setUpStage(store);
         makeScreen(QStringLiteral("en-US"), 1.0);
     }
     void TearDown() override
     {
-        screen.reset();
-        disclaimer.reset();
-        MapContainer::desktopMapBuilder = {};
+        tearDownStage();
         ShareService::sink = {};
     }
     void makeScreen(const QString &locale, double scale)
@@ -253,8 +247,6 @@ protected:
     std::optional<double> slowLat;
     std::optional<QString> weatherBase;
     PointDetailsViewModel details;
-    std::unique_ptr<DisclaimerViewModel> disclaimer;
-    std::unique_ptr<MapScreen> screen;
     PointDetailsSheet *sheet = nullptr;
 };
 
