@@ -30,6 +30,18 @@ struct ChartScreenStage {
         store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
         disclaimer = std::make_unique<DisclaimerViewModel>([&store]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
     }
+    // Shows a new chart screen over context at the scale the body size gives; returns the scope
+    // of its catalogue.
+    LocalizationScope *showChartScreen(const MapScreenContext &context, double bodySize, const QString &locale,
+                                       QSize size)
+    {
+        screen = std::make_unique<MapScreen>(context);
+        screen->setProperty(ScaleContext::kBodyFontSizeProperty, bodySize);
+        auto *scope = new LocalizationScope(screen.get(), {locale});
+        screen->resize(size);
+        screen->show();
+        return scope;
+    }
     void tearDownStage()
     {
         screen.reset();
@@ -55,11 +67,7 @@ protected:
         MapScreenContext context{*vm, settings, inFlight, *disclaimer, {}};
         if (adjust)
             adjust(context);
-        screen = std::make_unique<MapScreen>(context);
-        screen->setProperty(ScaleContext::kBodyFontSizeProperty, bodySize);
-        scope = new LocalizationScope(screen.get(), {locale});
-        screen->resize(800, 600);
-        screen->show();
+        scope = showChartScreen(context, bodySize, locale, QSize(800, 600));
     }
     void TearDown() override { tearDownStage(); }
 

@@ -219,11 +219,7 @@ protected:
             const QString base = weatherBase ? *weatherBase : weather.baseUrl();
             return std::make_unique<WeatherService>(clock, WeatherHosts{base, base, base});
         };
-        screen = std::make_unique<MapScreen>(c);
-        screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 * scale / 0.85);
-        new LocalizationScope(screen.get(), {locale});
-        screen->resize(900, 700);
-        screen->show();
+        showChartScreen(c, 14 * scale / 0.85, locale, QSize(900, 700));
         sheet = qobject_cast<PointDetailsSheet *>(screen->element(MapScreen::Element::pointDetailsSheet));
         ASSERT_TRUE(sheet);
     }

@@ -41,11 +41,8 @@ protected:
     void makeScreen(const QString &locale, double scale)
     {
         screen.reset();
-        screen = std::make_unique<MapScreen>(MapScreenContext{*vm, settings, inFlight, *disclaimer, {}});
-        screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 * scale / 0.85);
-        new LocalizationScope(screen.get(), {locale});
-        screen->resize(900, 600);
-        screen->show();
+        showChartScreen(MapScreenContext{*vm, settings, inFlight, *disclaimer, {}}, 14 * scale / 0.85, locale,
+                        QSize(900, 600));
         builder = qobject_cast<RouteBuilderBar *>(screen->element(MapScreen::Element::routeBuilderBar));
         details = qobject_cast<RouteDetailsSheet *>(screen->element(MapScreen::Element::routeDetailsSheet));
         ASSERT_TRUE(builder && details);
