@@ -2,6 +2,7 @@
 #include "core/ui/widgets/transient_message.h"
 
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_text.h"
 
 #include <QEvent>
@@ -41,11 +42,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x1A, 0x1A, 0x1A, 0xE6));
-        const double r = AppScale::of(ScaleContext::from(this), 10);
-        p.drawRoundedRect(QRectF(rect()), r, r);
+        kitpaint::fillRoundedRect(p, QRectF(rect()), AppScale::of(ScaleContext::from(this), 10),
+                                  QColor(0x1A, 0x1A, 0x1A, 0xE6));
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
