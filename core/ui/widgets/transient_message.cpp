@@ -2,10 +2,10 @@
 #include "core/ui/widgets/transient_message.h"
 
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/follow_resizes.h"
 #include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_text.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -34,7 +34,7 @@ public:
                                   Qt::AlignCenter);
         label->setObjectName(QStringLiteral("transientMessageText"));
         row->addWidget(label);
-        window->installEventFilter(this);
+        followResizes(window, this, [this] { place(); });
         place();
     }
 
@@ -44,13 +44,6 @@ protected:
         QPainter p(this);
         kitpaint::fillRoundedRect(p, QRectF(rect()), AppScale::of(ScaleContext::from(this), 10),
                                   QColor(0x1A, 0x1A, 0x1A, 0xE6));
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            place();
-        return QWidget::eventFilter(watched, event);
     }
 
 private:
