@@ -180,6 +180,15 @@ TEST_F(DistanceStreamTest, NoPositionGivesNoLineAndAFailingLookupIsIgnored)
     EXPECT_EQ(broadcast.listenerCount(), 1u);
 }
 
+// A forecast service lives as long as its request, which can outlast the test that made it, so
+// the services keep time on a clock that outlives every test. No test waits for a forecast's
+// time limit.
+FakeClock &weatherClock()
+{
+    static FakeClock *const clock = new FakeClock;
+    return *clock;
+}
+
 // The sheet in the real chart screen over a loopback forecast service and the real own-position
 // service; the point forecasts come from the sample upstream's answers.
 class PointDetailsSheetTest : public OwnPositionFixture, protected ChartScreenStage {
@@ -217,11 +226,18 @@ protected:
         c.pointDetailsViewModel = &details;
         c.makeWeatherService = [this] {
             const QString base = weatherBase ? *weatherBase : weather.baseUrl();
-            return std::make_unique<WeatherService>(clock, WeatherHosts{base, base, base});
+            return std::make_unique<WeatherService>(weatherClock(), WeatherHosts{base, base, base});
         };
         showChartScreen(c, 14 * scale / 0.85, locale, QSize(900, 700));
         sheet = qobject_cast<PointDetailsSheet *>(screen->element(MapScreen::Element::pointDetailsSheet));
         ASSERT_TRUE(sheet);
+    }
+    // A route from A to B, built on the chart as the user builds one.
+    void buildRoute(const MapAnnotation &a, const MapAnnotation &b)
+    {
+        routes.beginFromAnnotation(a);
+        routes.addWaypointAtCoordinates(b.point.lng, b.point.lat);
+        routes.finishRoute();
     }
     // Opens the sheet and lets it finish opening (which asks for the forecast).
     void open(const MapAnnotation &p)
@@ -317,9 +333,7 @@ TEST_F(PointDetailsSheetTest, ACoordinateEditMovesTheRoutesEvenWhenTheSameClickD
 {
     const MapAnnotation a = point(25.0, -70.0, QStringLiteral("A"));
     const MapAnnotation b = point(26.0, -71.0, QStringLiteral("B"));
-    routes.beginFromAnnotation(a);
-    routes.addWaypointAtCoordinates(b.point.lng, b.point.lat);
-    routes.finishRoute();
+    buildRoute(a, b);
     const QString routeId = routes.routes().values().front().id;
     // Team sharing holds the move a moment, as a network round trip does.
     AsyncGate relocation;
@@ -340,9 +354,7 @@ TEST_F(PointDetailsSheetTest, DeleteTurnsTheDisplayOffAndRemovesThePointAfterIts
 {
     const MapAnnotation a = point(25.0, -70.0, QStringLiteral("A"));
     const MapAnnotation b = point(26.0, -71.0, QStringLiteral("B"));
-    routes.beginFromAnnotation(a);
-    routes.addWaypointAtCoordinates(b.point.lng, b.point.lat);
-    routes.finishRoute();
+    buildRoute(a, b);
     hud.toggleEnabled();
     open(a);
     sheet->deleteSelected();
