@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/data/services/sharing/share_service.h"
 #include "core/l10n/localization_scope.h"
 #include "core/ui/map/view_models/disclaimer_view_model.h"
 #include "core/ui/map/map_container.h"
@@ -18,7 +19,7 @@ namespace qf::test {
 // What a chart screen under test stands on: from setUpStage on, a chart screen gets a plain label
 // named "hookChart" for its chart, and the disclaimer counts as acknowledged on an earlier launch
 // so that its card covers nothing. tearDownStage takes the screen, then the disclaimer, then the
-// stand-in away.
+// stand-in and any share sink the test set away.
 struct ChartScreenStage {
     void setUpStage(KeyValueStore &store)
     {
@@ -47,6 +48,7 @@ struct ChartScreenStage {
         screen.reset();
         disclaimer.reset();
         MapContainer::desktopMapBuilder = {};
+        ShareService::sink = {};
     }
 
     std::unique_ptr<DisclaimerViewModel> disclaimer;

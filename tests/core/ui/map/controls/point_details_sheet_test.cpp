@@ -214,11 +214,7 @@ protected:
         setUpStage(store);
         makeScreen(QStringLiteral("en-US"), 1.0);
     }
-    void TearDown() override
-    {
-        tearDownStage();
-        ShareService::sink = {};
-    }
+    void TearDown() override { tearDownStage(); }
     void makeScreen(const QString &locale, double scale)
     {
         screen.reset();

@@ -33,11 +33,7 @@ protected:
         ready();
         makeScreen(QStringLiteral("en-US"), 1.0);
     }
-    void TearDown() override
-    {
-        tearDownStage();
-        ShareService::sink = {};
-    }
+    void TearDown() override { tearDownStage(); }
     void makeScreen(const QString &locale, double scale)
     {
         screen.reset();
