@@ -6,11 +6,23 @@
 #include <QDeadlineTimer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include <cstdio>
 #include <memory>
 
 namespace qf::test {
+
+void addDocumentScript(QWebEnginePage &page, const QString &source, const QString &name)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setSourceCode(source);
+    page.scripts().insert(script);
+}
 
 std::optional<QVariant> evaluate(QWebEnginePage &page, const QString &script, int timeoutMs)
 {

@@ -20,6 +20,9 @@ std::optional<QVariant> evaluateUntil(QWebEnginePage &page, const QString &scrip
                                       const std::function<bool(const QVariant &)> &accept,
                                       int timeoutMs = 30000);
 
+// Runs source in the page's main world as each of its documents is created.
+void addDocumentScript(QWebEnginePage &page, const QString &source, const QString &name = {});
+
 // Loads html with the base URL and waits for loadFinished; returns its ok flag.
 bool loadHtml(QWebEnginePage &page, const QString &html, const QString &baseUrl, int timeoutMs = 30000);
 

@@ -113,7 +113,6 @@ QWidget *AppInfoScreen::supportBlock(QWidget *parent)
 
 QWidget *AppInfoScreen::buildStacked(const AppLocalizations &texts, const std::vector<FaqItem> &faq)
 {
-    m_split = nullptr;
     const StackedList list = makeStackedList();
     QWidget *inner = list.area->widget();
     list.column->addWidget(sectionLabel(texts.faqTitle(), inner));
@@ -142,25 +141,16 @@ QWidget *AppInfoScreen::buildWide(const AppLocalizations &texts, const std::vect
         items.append({item.question, std::nullopt, kiticons::help()});
     items.append({texts.supportLegalTitle(), std::nullopt, kiticons::mail()});
     const int shown = std::clamp(m_selected, 0, int(faq.size()));
-    auto *view = new WideSplitView({.headerHeight = AppScale::pageHeaderGlassHeight(ScaleContext::from(this)),
-                                    .items = items,
-                                    .selectedIndex = shown,
-                                    .onSelect = [this](int i) { select(i); }},
-                                   buildDetail(texts), this);
-    glassHeader()->setBackdrop(view);
-    m_split = view;
-    return view;
+    return makeSplitView(items, shown, buildDetail(texts), [this](int i) { select(i); });
 }
 
 void AppInfoScreen::select(int index)
 {
     m_selected = index;
-    if (!m_split)
+    if (!splitView())
         return;
-    m_split->setSelectedIndex(std::clamp(m_selected, 0, int(m_faq.size())));
-    m_split->setDetail(buildDetail(kitTexts(this)));
+    splitView()->setSelectedIndex(std::clamp(m_selected, 0, int(m_faq.size())));
+    splitView()->setDetail(buildDetail(kitTexts(this)));
 }
-
-WideSplitView *AppInfoScreen::splitView() const { return m_split; }
 
 }  // namespace qf

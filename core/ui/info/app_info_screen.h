@@ -14,8 +14,6 @@
 
 namespace qf {
 
-class WideSplitView;
-
 // The application's version and build, as the platform reports them; none when it cannot.
 using AppVersionLookup = std::function<QCoro::Task<std::optional<AppVersionInfo>>()>;
 // The version and build this binary was made with.
@@ -42,7 +40,6 @@ public:
     int selectedIndex() const { return m_selected; }
     // Chooses an entry of the wide layout, as a tap on it does.
     void select(int index);
-    WideSplitView *splitView() const;
 
 protected:
     QWidget *buildContent(const AppLocalizations &texts, bool wide) override;
@@ -56,7 +53,6 @@ private:
     Params m_params;
     int m_selected = 0;
     std::vector<FaqItem> m_faq;  // as last built
-    QPointer<WideSplitView> m_split;
 };
 
 }  // namespace qf

@@ -223,7 +223,6 @@ QWidget *FishGuideScreen::buildContent(const AppLocalizations &texts, bool wide)
 
 QWidget *FishGuideScreen::buildStacked(const AppLocalizations &texts)
 {
-    m_split = nullptr;
     const StackedList list = makeStackedList();
     QWidget *inner = list.area->widget();
     const ScaleContext ctx = ScaleContext::from(this);
@@ -255,29 +254,21 @@ QWidget *FishGuideScreen::buildWide(const AppLocalizations &texts)
     QList<WideSplitItem> items;
     for (const FishInfo &fish : getFishData(texts))
         items.append({fish.name, fish.base.scientificName, {}});
-    auto *view = new WideSplitView({.headerHeight = AppScale::pageHeaderGlassHeight(ScaleContext::from(this)),
-                                    .items = items,
-                                    .selectedIndex = std::clamp(m_selected, 0, int(items.size()) - 1),
-                                    .onSelect = [this](int i) { select(i); }},
-                                   buildDetail(texts), this);
-    glassHeader()->setBackdrop(view);
-    m_split = view;
-    return view;
+    const int shown = std::clamp(m_selected, 0, int(items.size()) - 1);
+    return makeSplitView(items, shown, buildDetail(texts), [this](int i) { select(i); });
 }
 
 void FishGuideScreen::select(int index)
 {
     m_selected = index;
-    if (!m_split)
+    if (!splitView())
         return;
     const AppLocalizations &texts = kitTexts(this);
     const std::vector<FishInfo> fish = getFishData(texts);
     const int shown = std::clamp(m_selected, 0, int(fish.size()) - 1);
-    m_split->setSelectedIndex(shown);
-    m_split->setDetail(buildDetail(texts));
+    splitView()->setSelectedIndex(shown);
+    splitView()->setDetail(buildDetail(texts));
     m_params.onFishOpened(fishIdName(fish[std::size_t(shown)].base.id));
 }
-
-WideSplitView *FishGuideScreen::splitView() const { return m_split; }
 
 }  // namespace qf

@@ -11,7 +11,6 @@ namespace qf {
 
 class AnnotationViewModel;
 class SettingsViewModel;
-class WideSplitView;
 
 // The species guide: an introduction and one expandable card per species, or on a wide window
 // the species list with the chosen one's details. While experimental features are on, each
@@ -40,7 +39,6 @@ public:
     int selectedIndex() const { return m_selected; }
     // Chooses a species of the wide layout, as a tap on it does.
     void select(int index);
-    WideSplitView *splitView() const;
 
 protected:
     QWidget *buildContent(const AppLocalizations &texts, bool wide) override;
@@ -52,7 +50,6 @@ private:
 
     Params m_params;
     int m_selected = 0;
-    QPointer<WideSplitView> m_split;
 };
 
 }  // namespace qf

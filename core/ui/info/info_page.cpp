@@ -8,6 +8,7 @@
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/menu_button.h"
+#include "core/ui/widgets/wide_split_view.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -95,6 +96,7 @@ void InfoPage::rebuildIfChanged(const AppLocalizations &texts, bool wide)
     m_locale = texts.localeName();
     m_wide = wide;
     delete m_content;
+    m_split = nullptr;
     m_content = buildContent(texts, wide);
     m_content->setParent(this);
     m_content->setGeometry(rect());
@@ -160,6 +162,21 @@ QWidget *InfoPage::sectionLabel(const QString &text, QWidget *parent) const
     label->setObjectName(QStringLiteral("sectionLabel"));
     l->addWidget(label);
     return box;
+}
+
+WideSplitView *InfoPage::splitView() const { return m_split; }
+
+WideSplitView *InfoPage::makeSplitView(QList<WideSplitItem> items, int selectedIndex, WideSplitDetail *detail,
+                                       std::function<void(int)> onSelect)
+{
+    auto *view = new WideSplitView({.headerHeight = AppScale::pageHeaderGlassHeight(ScaleContext::from(this)),
+                                    .items = std::move(items),
+                                    .selectedIndex = selectedIndex,
+                                    .onSelect = std::move(onSelect)},
+                                   detail, this);
+    m_header->setBackdrop(view);
+    m_split = view;
+    return view;
 }
 
 }  // namespace qf

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QScrollArea;
@@ -15,7 +17,10 @@ namespace qf {
 class AppLocalizations;
 class GlassHeader;
 class MenuButton;
+class WideSplitDetail;
+class WideSplitView;
 struct TextStyle;
+struct WideSplitItem;
 
 // The frame shared by the guide and info pages: the page colour, the content filling the page,
 // the glass header over its top and the menu button over that. The content is built again when
@@ -30,6 +35,8 @@ public:
     bool isWide() const { return m_wide.value_or(false); }
     QWidget *content() const { return m_content; }
     GlassHeader *glassHeader() const { return m_header; }
+    // The wide layout's list and detail while the content is wide; none while it is stacked.
+    WideSplitView *splitView() const;
 
 protected:
     // Subclasses call this once at the end of their constructor.
@@ -51,11 +58,16 @@ protected:
     StackedList makeStackedList(double sideMargin = 20);
     // A label in capitals, indented 4 at the start, 16 above what follows.
     QWidget *sectionLabel(const QString &text, QWidget *parent) const;
+    // The wide layout's content: the list of items beside the detail, below the glass header's
+    // band; a pick in the list calls onSelect. It is splitView() until the content is built again.
+    WideSplitView *makeSplitView(QList<WideSplitItem> items, int selectedIndex, WideSplitDetail *detail,
+                                 std::function<void(int)> onSelect);
 
 private:
     void rebuildIfChanged(const AppLocalizations &texts, bool wide);
 
     QPointer<QWidget> m_content;
+    QPointer<WideSplitView> m_split;
     GlassHeader *m_header = nullptr;
     MenuButton *m_menu = nullptr;
     const AppLocalizations *m_texts = nullptr;

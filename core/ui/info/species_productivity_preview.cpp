@@ -7,6 +7,7 @@
 #include "core/ui/map/view_models/map_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_icons.h"
+#include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/progress_ring.h"
 #include "core/ui/widgets/tap_area.h"
@@ -64,11 +65,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kDeepNavy);
-        const double r = AppScale::of(this, kCardRadius);
-        p.drawRoundedRect(QRectF(rect()), r, r);
+        kitpaint::fillRoundedRect(p, QRectF(rect()), AppScale::of(this, kCardRadius), kDeepNavy);
     }
     void resizeEvent(QResizeEvent *) override
     {
@@ -106,11 +103,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 140));
-        const double radius = 10;
-        p.drawRoundedRect(QRectF(rect()), radius, radius);
+        kitpaint::fillRoundedRect(p, QRectF(rect()), 10, QColor(0, 0, 0, 140));
         const double pad = AppScale::of(this, 10);
         const double icon = AppScale::of(this, 12);
         const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -9,9 +9,9 @@
 #include "core/ui/map/view_models/ais_view_model.h"
 #include "core/ui/map/map_screen.h"
 #include "core/ui/map/view_models/point_details_view_model.h"
+#include "core/ui/map/controls/point_details_sheet.h"
 #include "core/ui/map/controls/vessel_details_sheet.h"
 #include "core/ui/widgets/dismissible_bottom_sheet.h"
-#include "core/utils/coordinate_parsing.h"
 #include "core/ui/navigation/navigation_drawer.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_palette.h"
@@ -61,31 +61,6 @@ protected:
 private:
     const int m_index;
 };
-
-// What the vessel sheet's header needs: the user's coordinate format and the distance line.
-SheetHeaderServices vesselHeaderServices(SettingsViewModel &settings, PointDetailsViewModel &details)
-{
-    SheetHeaderServices services;
-    SettingsViewModel *s = &settings;
-    services.formatCoordinates = [s](double lat, double lng) { return s->formatCoordinates(lat, lng); };
-    services.parseCoordinates = [](const QString &text) -> std::optional<std::pair<double, double>> {
-        const auto pair = CoordinateParsing::parsePair(text);
-        if (!pair)
-            return std::nullopt;
-        return std::pair{pair->latitude, pair->longitude};
-    };
-    QPointer<PointDetailsViewModel> guard(&details);
-    services.distanceStream = [guard](SheetHeaderServices::DistanceFormat format, double lat, double lng,
-                                      std::function<void(const QString &)> onText) {
-        return guard ? guard->getDistanceStreamForCoordinates(std::move(format), lat, lng, std::move(onText))
-                     : Subscription();
-    };
-    services.onSettingsChanged = [s](std::function<void()> run) {
-        const auto connection = QObject::connect(s, &SettingsViewModel::changed, s, std::move(run));
-        return Subscription([connection] { QObject::disconnect(connection); });
-    };
-    return services;
-}
 
 // Stacks a child over the whole of its parent and keeps it there.
 void fill(QWidget *child)
@@ -203,7 +178,7 @@ void MainNavigationScreen::buildChart()
     m_chart = new MapScreen(context, m_chartHolder);
     m_chart->setElement(MapScreen::Element::vesselDetailsSheet,
                         new VesselDetailsSheet(s.aisViewModel(), s.settings(),
-                                               vesselHeaderServices(s.settings(), s.pointDetailsViewModel()),
+                                               chartSheetHeaderServices(s.settings(), &s.pointDetailsViewModel()),
                                                m_params.deps.clock, m_chart));
     if (m_params.fillChartSlots)
         m_params.fillChartSlots(*m_chart, s);

@@ -141,7 +141,6 @@ QWidget *SettingsScreen::placedSection(const SectionFactory &factory, const QStr
 
 QWidget *SettingsScreen::buildStacked(const AppLocalizations &texts)
 {
-    m_split = nullptr;
     const StackedList list = makeStackedList(24);
     // Parented at once, so every control is sized at the page's scale from the start.
     list.area->setParent(this);
@@ -246,23 +245,16 @@ QWidget *SettingsScreen::buildWide(const AppLocalizations &texts)
     QList<WideSplitItem> items;
     for (int i = 0; i < kSectionCount; ++i)
         items.append({titles[i], sectionSubtitle(i), icons[i]});
-    auto *view = new WideSplitView({.headerHeight = AppScale::pageHeaderGlassHeight(ScaleContext::from(this)),
-                                    .items = items,
-                                    .selectedIndex = m_selectedSection,
-                                    .onSelect = [this](int i) { selectSection(i); }},
-                                   buildDetail(texts), this);
-    glassHeader()->setBackdrop(view);
-    m_split = view;
-    return view;
+    return makeSplitView(items, m_selectedSection, buildDetail(texts), [this](int i) { selectSection(i); });
 }
 
 void SettingsScreen::selectSection(int index)
 {
     m_selectedSection = std::clamp(index, 0, kSectionCount - 1);
-    if (!m_split)
+    if (!splitView())
         return;
-    m_split->setSelectedIndex(m_selectedSection);
-    m_split->setDetail(buildDetail(kitTexts(this)));
+    splitView()->setSelectedIndex(m_selectedSection);
+    splitView()->setDetail(buildDetail(kitTexts(this)));
 }
 
 QWidget *SettingsScreen::unitsCard(QWidget *parent)
@@ -371,9 +363,9 @@ void SettingsScreen::refreshSettingsControls()
 
 void SettingsScreen::refreshSubtitles()
 {
-    if (!m_split)
+    if (!splitView())
         return;
-    const QList<SidebarNavItem *> &items = m_split->navItems();
+    const QList<SidebarNavItem *> &items = splitView()->navItems();
     for (int i = 0; i < items.size(); ++i)
         items[i]->setSubtitle(sectionSubtitle(i));
 }

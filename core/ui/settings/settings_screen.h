@@ -69,7 +69,6 @@ public:
     void selectSection(int index);
     double trackLengthMeters() const { return m_trackLengthMeters; }
     bool trackCleared() const { return m_trackCleared; }
-    WideSplitView *splitView() const { return m_split; }
     SettingsButton *clearTrackButton() const { return m_clearTrackButton; }
     SettingsSwitch *continuousPlottingSwitch() const { return m_plottingSwitch; }
 
@@ -108,7 +107,6 @@ private:
     double m_trackLengthMeters = 0;
     QTimer m_trackLengthTimer;
     QTimer m_trackClearedTimer;  // a child, so the "Done" spell can be watched
-    QPointer<WideSplitView> m_split;
     QPointer<KitText> m_trackLengthText;
     QPointer<SettingsButton> m_clearTrackButton;
     QPointer<SettingsSwitch> m_plottingSwitch;

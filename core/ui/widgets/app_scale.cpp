@@ -143,16 +143,12 @@ TextStyle AppScale::link(const ScaleContext &c)
 
 TextStyle AppScale::sectionLabel(const ScaleContext &c)
 {
-    TextStyle s = style(of(c, 12), 900, palette::color(palette::kGrey));
-    s.letterSpacing = 1.5;
-    return s;
+    return style(of(c, 12), 900, palette::color(palette::kGrey)).withLetterSpacing(1.5);
 }
 
 TextStyle AppScale::metaLabel(const ScaleContext &c)
 {
-    TextStyle s = style(of(c, 11), 700, palette::withAlpha(palette::kGrey, 204));
-    s.letterSpacing = 0.5;
-    return s;
+    return style(of(c, 11), 700, palette::withAlpha(palette::kGrey, 204)).withLetterSpacing(0.5);
 }
 
 TextStyle AppScale::metaValue(const ScaleContext &c)
@@ -176,9 +172,7 @@ TextStyle AppScale::settingsBadgeLabel(const ScaleContext &c)
 
 TextStyle AppScale::settingsGroupLabel(const ScaleContext &c)
 {
-    TextStyle s = style(of(c, 12), 600, palette::withAlpha(palette::kGrey, 200));
-    s.letterSpacing = 0.2;
-    return s;
+    return style(of(c, 12), 600, palette::withAlpha(palette::kGrey, 200)).withLetterSpacing(0.2);
 }
 
 TextStyle AppScale::settingsFieldValue(const ScaleContext &c)
@@ -205,9 +199,7 @@ TextStyle AppScale::settingsIdentity(const ScaleContext &c, bool emphasised)
 
 TextStyle AppScale::navTitle(const ScaleContext &c, bool selected)
 {
-    TextStyle s = style(of(c, 16), 600, selected ? QColor(Qt::white) : palette::color(palette::kInk));
-    s.letterSpacing = 0.3;
-    return s;
+    return style(of(c, 16), 600, selected ? QColor(Qt::white) : palette::color(palette::kInk)).withLetterSpacing(0.3);
 }
 
 TextStyle AppScale::navSubtitle(const ScaleContext &c, bool selected)

@@ -101,6 +101,14 @@ void paintBoxShadow(QPainter &p, const QRectF &rect, double cornerRadius, const 
     p.drawImage(rect.topLeft() + offset - QPointF(margin, margin), img);
 }
 
+void fillRoundedRect(QPainter &p, const QRectF &rect, double cornerRadius, const QColor &color)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(rect, cornerRadius, cornerRadius);
+}
+
 void paintTintedIcon(QPainter &p, const QIcon &icon, const QRectF &rect, const QColor &color)
 {
     if (icon.isNull() || rect.isEmpty())

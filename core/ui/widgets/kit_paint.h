@@ -25,6 +25,10 @@ void paintBoxShadow(QPainter &p, const QRectF &rect, double cornerRadius, const 
 // (to shadowAlpha), then the card surface with its top corners rounded and its border.
 void paintSheetSurface(QPainter &p, const QRectF &rect, double cornerRadius, double shadowBand, int shadowAlpha);
 
+// A rounded rectangle filled with color and no outline, antialiased; the painter keeps that
+// pen, brush and hint for what it paints next.
+void fillRoundedRect(QPainter &p, const QRectF &rect, double cornerRadius, const QColor &color);
+
 // A monochrome icon painted in one colour.
 void paintTintedIcon(QPainter &p, const QIcon &icon, const QRectF &rect, const QColor &color);
 

@@ -3,6 +3,7 @@
 target_sources(quillfin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/app_card.cpp ${CMAKE_CURRENT_LIST_DIR}/app_card.h
   ${CMAKE_CURRENT_LIST_DIR}/tap_area.cpp ${CMAKE_CURRENT_LIST_DIR}/tap_area.h
+  ${CMAKE_CURRENT_LIST_DIR}/follow_resizes.cpp ${CMAKE_CURRENT_LIST_DIR}/follow_resizes.h
   ${CMAKE_CURRENT_LIST_DIR}/primary_button.cpp ${CMAKE_CURRENT_LIST_DIR}/primary_button.h
   ${CMAKE_CURRENT_LIST_DIR}/glass_header.cpp ${CMAKE_CURRENT_LIST_DIR}/glass_header.h
   ${CMAKE_CURRENT_LIST_DIR}/menu_button.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_button.h

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/widgets/pre_release_banner.h"
 
+#include "core/ui/widgets/follow_resizes.h"
 #include "core/ui/widgets/info_text_style.h"
 
-#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -15,7 +15,7 @@ ExperimentalPreReleaseBanner::ExperimentalPreReleaseBanner(QWidget *stack) : QWi
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     if (stack)
-        stack->installEventFilter(this);
+        followResizes(stack, this, [this] { place(); });
     place();
 }
 
@@ -38,13 +38,6 @@ void ExperimentalPreReleaseBanner::place()
     // Kept above the safe-area edge, then raised by 70 % of its own height.
     const double top = bottom - s.height() - 0.7 * s.height();
     setGeometry(int(std::lround((stack->width() - s.width()) / 2.0)), int(std::lround(top)), s.width(), s.height());
-}
-
-bool ExperimentalPreReleaseBanner::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void ExperimentalPreReleaseBanner::paintEvent(QPaintEvent *)

@@ -139,11 +139,7 @@ void SecondaryActionButton::paintEvent(QPaintEvent *)
 {
     const ScaleContext ctx = ScaleContext::from(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double r = AppScale::of(ctx, 12);
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette::withAlpha(color(), isPressed() ? 40 : 20));
-    p.drawRoundedRect(QRectF(rect()), r, r);
+    kitpaint::fillRoundedRect(p, QRectF(rect()), AppScale::of(ctx, 12), palette::withAlpha(color(), isPressed() ? 40 : 20));
     const double s = AppScale::of(ctx, 22);
     kitpaint::paintTintedIcon(p, m_icon, QRectF(QPointF(width() / 2.0 - s / 2, height() / 2.0 - s / 2), QSizeF(s, s)),
                               color());

@@ -24,6 +24,14 @@ void take(std::optional<T> &into, const std::optional<T> &from)
         into = from;
 }
 
+// A copy of style with one field set.
+template <typename T, typename V>
+TextStyle withField(TextStyle style, std::optional<T> TextStyle::*field, V value)
+{
+    style.*field = std::move(value);
+    return style;
+}
+
 double logicalDpi()
 {
     const QScreen *s = QGuiApplication::primaryScreen();
@@ -98,33 +106,11 @@ TextStyle TextStyle::merged(const TextStyle &over) const
     return r;
 }
 
-TextStyle TextStyle::withColor(const QColor &c) const
-{
-    TextStyle r = *this;
-    r.color = c;
-    return r;
-}
-
-TextStyle TextStyle::withSize(double px) const
-{
-    TextStyle r = *this;
-    r.fontSize = px;
-    return r;
-}
-
-TextStyle TextStyle::withWeight(int w) const
-{
-    TextStyle r = *this;
-    r.weight = w;
-    return r;
-}
-
-TextStyle TextStyle::withHeight(double h) const
-{
-    TextStyle r = *this;
-    r.height = h;
-    return r;
-}
+TextStyle TextStyle::withColor(const QColor &c) const { return withField(*this, &TextStyle::color, c); }
+TextStyle TextStyle::withSize(double px) const { return withField(*this, &TextStyle::fontSize, px); }
+TextStyle TextStyle::withWeight(int w) const { return withField(*this, &TextStyle::weight, w); }
+TextStyle TextStyle::withHeight(double h) const { return withField(*this, &TextStyle::height, h); }
+TextStyle TextStyle::withLetterSpacing(double px) const { return withField(*this, &TextStyle::letterSpacing, px); }
 
 QFont TextStyle::font(const QFont &base) const
 {

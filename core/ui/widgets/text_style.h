@@ -44,6 +44,7 @@ struct TextStyle {
     TextStyle withSize(double px) const;
     TextStyle withWeight(int w) const;
     TextStyle withHeight(double h) const;
+    TextStyle withLetterSpacing(double px) const;
 
     // The font for this style on top of base; the size is in logical pixels whatever the screen.
     QFont font(const QFont &base = QFont()) const;

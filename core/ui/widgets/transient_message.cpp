@@ -2,9 +2,10 @@
 #include "core/ui/widgets/transient_message.h"
 
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/follow_resizes.h"
+#include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_text.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -33,7 +34,7 @@ public:
                                   Qt::AlignCenter);
         label->setObjectName(QStringLiteral("transientMessageText"));
         row->addWidget(label);
-        window->installEventFilter(this);
+        followResizes(window, this, [this] { place(); });
         place();
     }
 
@@ -41,18 +42,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x1A, 0x1A, 0x1A, 0xE6));
-        const double r = AppScale::of(ScaleContext::from(this), 10);
-        p.drawRoundedRect(QRectF(rect()), r, r);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            place();
-        return QWidget::eventFilter(watched, event);
+        kitpaint::fillRoundedRect(p, QRectF(rect()), AppScale::of(ScaleContext::from(this), 10),
+                                  QColor(0x1A, 0x1A, 0x1A, 0xE6));
     }
 
 private:

@@ -2,13 +2,13 @@
 #include "core/ui/map/controls/attribution_overlay.h"
 
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/follow_resizes.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/kit_texts.h"
 #include "core/ui/widgets/tap_area.h"
 #include "core/utils/build_settings.h"
 
 #include <QDesktopServices>
-#include <QEvent>
 #include <QHBoxLayout>
 
 #include <algorithm>
@@ -70,15 +70,8 @@ AttributionOverlay::AttributionOverlay(QWidget *stack, UrlOpener opener)
         place();
     });
     if (stack)
-        stack->installEventFilter(this);
+        followResizes(stack, this, [this] { place(); });
     place();
-}
-
-bool AttributionOverlay::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void AttributionOverlay::place()

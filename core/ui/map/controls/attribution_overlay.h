@@ -31,9 +31,6 @@ public:
 
     static QList<Link> links(const AppLocalizations &texts);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void place();
 

@@ -4,6 +4,7 @@
 #include "core/data/services/app/telemetry_service.h"
 #include "core/ui/map/view_models/disclaimer_view_model.h"
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/follow_resizes.h"
 #include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/kit_texts.h"
@@ -54,7 +55,7 @@ DisclaimerOverlay::DisclaimerOverlay(DisclaimerViewModel &viewModel, QWidget *st
             takeFocus();
     });
     if (stack)
-        stack->installEventFilter(this);
+        followResizes(stack, this, [this] { place(); });
     refresh();
 }
 
@@ -169,13 +170,6 @@ bool DisclaimerOverlay::event(QEvent *event)
         return true;
     default: return QWidget::event(event);
     }
-}
-
-bool DisclaimerOverlay::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void DisclaimerOverlay::paintEvent(QPaintEvent *)

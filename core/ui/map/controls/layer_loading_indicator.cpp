@@ -2,8 +2,8 @@
 #include "core/ui/map/controls/layer_loading_indicator.h"
 
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/follow_resizes.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -30,7 +30,7 @@ LayerLoadingIndicator::LayerLoadingIndicator(ValueNotifier<int> &inFlight, QWidg
         update();
     });
     if (stack)
-        stack->installEventFilter(this);
+        followResizes(stack, this, [this] { place(); });
     m_subscription = inFlight.addListener([this](const int &count) { onCount(count); });
     onCount(inFlight.value());
     place();
@@ -74,13 +74,6 @@ void LayerLoadingIndicator::onCount(int count)
         m_opacityAnimation->start();
     }
     update();
-}
-
-bool LayerLoadingIndicator::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void LayerLoadingIndicator::place()

@@ -34,7 +34,6 @@ public:
     static QColor barColor();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -45,6 +45,32 @@ struct HeaderParts {
 
 }  // namespace
 
+SheetHeaderServices chartSheetHeaderServices(SettingsViewModel &settings, PointDetailsViewModel *details)
+{
+    SheetHeaderServices services;
+    SettingsViewModel *s = &settings;
+    services.formatCoordinates = [s](double lat, double lng) { return s->formatCoordinates(lat, lng); };
+    services.parseCoordinates = [](const QString &text) -> std::optional<std::pair<double, double>> {
+        const auto pair = CoordinateParsing::parsePair(text);
+        if (!pair)
+            return std::nullopt;
+        return std::pair{pair->latitude, pair->longitude};
+    };
+    if (details) {
+        QPointer<PointDetailsViewModel> guard(details);
+        services.distanceStream = [guard](SheetHeaderServices::DistanceFormat format, double lat, double lng,
+                                          std::function<void(const QString &)> onText) {
+            return guard ? guard->getDistanceStreamForCoordinates(std::move(format), lat, lng, std::move(onText))
+                         : Subscription();
+        };
+    }
+    services.onSettingsChanged = [s](std::function<void()> run) {
+        const auto connection = QObject::connect(s, &SettingsViewModel::changed, s, std::move(run));
+        return Subscription([connection] { QObject::disconnect(connection); });
+    };
+    return services;
+}
+
 // What the sheet shows for one point and its forecast. Lives while the sheet is shown; a new
 // point replaces the header and asks for its forecast.
 class PointDetailsSheet::Content final : public QObject {
@@ -194,28 +220,7 @@ void PointDetailsSheet::Content::buildHeader()
         };
     }
 
-    SheetHeaderServices services;
-    SettingsViewModel *settings = &c.settings;
-    services.formatCoordinates = [settings](double lat, double lng) { return settings->formatCoordinates(lat, lng); };
-    services.parseCoordinates = [](const QString &text) -> std::optional<std::pair<double, double>> {
-        const auto pair = CoordinateParsing::parsePair(text);
-        if (!pair)
-            return std::nullopt;
-        return std::pair{pair->latitude, pair->longitude};
-    };
-    if (PointDetailsViewModel *details = c.pointDetails) {
-        QPointer<PointDetailsViewModel> guard(details);
-        services.distanceStream = [guard](SheetHeaderServices::DistanceFormat format, double lat, double lng,
-                                          std::function<void(const QString &)> onText) {
-            return guard ? guard->getDistanceStreamForCoordinates(std::move(format), lat, lng, std::move(onText))
-                         : Subscription();
-        };
-    }
-    services.onSettingsChanged = [settings](std::function<void()> run) {
-        const auto connection = QObject::connect(settings, &SettingsViewModel::changed, settings, std::move(run));
-        return Subscription([connection] { QObject::disconnect(connection); });
-    };
-    m_parts.header = new SheetHeader(std::move(hp), std::move(services), m_headerBox);
+    m_parts.header = new SheetHeader(std::move(hp), chartSheetHeaderServices(c.settings, c.pointDetails), m_headerBox);
     m_parts.title = title;
     m_headerLayout->addWidget(m_parts.header);
 }

@@ -23,6 +23,7 @@ class OwnLocationService;
 class PointDetailsViewModel;
 class SettingsViewModel;
 class SheetHeader;
+struct SheetHeaderServices;
 
 struct PointDetailsSheetContext {
     MapViewModel &mapViewModel;  // and through it the marked-point and route view models
@@ -36,6 +37,11 @@ struct PointDetailsSheetContext {
     // One per opened sheet. None: the configured forecast hosts on the map view model's clock.
     std::function<std::unique_ptr<WeatherService>()> makeWeatherService;
 };
+
+// What the header of a sheet over the chart needs: the user's coordinate format, and with details
+// the distance line from the own position. Neither view model is owned; the distance line ends
+// quietly once the details are gone.
+SheetHeaderServices chartSheetHeaderServices(SettingsViewModel &settings, PointDetailsViewModel *details);
 
 // The bottom sheet of the selected marked point over the chart: its title, coordinates with the
 // live distance from the own position, four actions, and the marine forecast for the point.

@@ -9,12 +9,12 @@
 #include "core/ui/map/view_models/route_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/editable_coordinate_text.h"
+#include "core/ui/widgets/follow_resizes.h"
 #include "core/ui/widgets/info_text_style.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/kit_texts.h"
 #include "core/utils/coordinate_parsing.h"
 
-#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainter>
@@ -290,7 +290,7 @@ ReticleOverlay::ReticleOverlay(const ReticleOverlayContext &context, QWidget *st
     });
     m_cursorSubscription = m_reticle.cursorPosition.addListener([this](const auto &) { followPointer(); });
     if (stack)
-        stack->installEventFilter(this);
+        followResizes(stack, this, [this] { place(); });
     followKitTexts(this, [this](const AppLocalizations &) { refresh(); });
     followPointer();
 }
@@ -412,13 +412,6 @@ bool ReticleOverlay::submitCoordinate(bool isLatitude, const QString &text)
     m_map.panToLngLat(lng, lat);
     m_reticle.showTypedCoordinate(lat, lng);
     return true;
-}
-
-bool ReticleOverlay::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
 }
 
 void ReticleOverlay::paintEvent(QPaintEvent *)

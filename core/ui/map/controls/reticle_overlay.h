@@ -55,7 +55,6 @@ public:
     double columnOpacity() const { return m_opacity; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/controls/toggle_3d_button.h"
 
+#include "core/ui/map/controls/chart_edge_button.h"
 #include "core/ui/map/view_models/map_view_model.h"
-#include "core/ui/widgets/app_scale.h"
 
 namespace qf {
 
@@ -10,11 +10,8 @@ namespace {
 
 BaseControlButton::Params toggle3DParams(QWidget *stack)
 {
-    const ScaleContext ctx = ScaleContext::from(stack);
-    BaseControlButton::Params p;
+    BaseControlButton::Params p = chartEdgeButtonParams(stack, 10);
     p.label = QStringLiteral("3D");
-    p.top = AppScale::of(ctx, 10) + ctx.safeArea.top();
-    p.right = AppScale::of(ctx, 10);
     return p;
 }
 

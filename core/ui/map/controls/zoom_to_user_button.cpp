@@ -2,12 +2,12 @@
 #include "core/ui/map/controls/zoom_to_user_button.h"
 
 #include "core/data/services/location/own_location_service.h"
+#include "core/ui/map/controls/chart_edge_button.h"
 #include "core/ui/map/controls/location_settings_link.h"
 #include "core/ui/map/surface/map_surface.h"
 #include "core/ui/map/view_models/map_view_model.h"
 #include "core/ui/map/surface/particle_camera_state.h"
 #include "core/ui/widgets/app_dialogs.h"
-#include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_icons.h"
 #include "core/ui/widgets/kit_texts.h"
 
@@ -21,11 +21,8 @@ namespace {
 
 BaseControlButton::Params zoomToUserParams(QWidget *stack)
 {
-    const ScaleContext ctx = ScaleContext::from(stack);
-    BaseControlButton::Params p;
+    BaseControlButton::Params p = chartEdgeButtonParams(stack, 178);
     p.icon = kiticons::navigation();
-    p.top = ctx.safeArea.top() + AppScale::of(ctx, 178);
-    p.right = AppScale::of(ctx, 10);
     return p;
 }
 

@@ -887,13 +887,15 @@ void MapViewModel::markInitialZoomDone()
 void MapViewModel::deferInitialZoom() { m_initialZoomDone = false; }
 
 // The chart's zoom, else the last reported one, else the camera snapshot's.
-QCoro::Task<double> MapViewModel::currentZoom(MapSurface *surface)
+QCoro::Task<std::optional<double>> MapViewModel::deselectAndReadZoom(MapSurface *surface)
 {
     QPointer<MapViewModel> self(this);
+    m_routes.clearSelection();
+    Q_EMIT changed();
     const std::optional<double> reported = co_await surface->getZoom();
-    if (reported || !self)
-        co_return reported.value_or(0);
-    co_return m_cameraZoom.value_or(m_particleCamera->zoom());
+    if (!self)
+        co_return std::nullopt;
+    co_return reported ? *reported : m_cameraZoom.value_or(m_particleCamera->zoom());
 }
 
 std::optional<MapFeatureTarget> MapViewModel::nearestFeatureTarget(double lng, double lat, double zoom) const
@@ -924,12 +926,10 @@ QCoro::Task<void> MapViewModel::handleMapTapAt(double lng, double lat)
     }
     QPointer<MapViewModel> self(this);
     m_openPanel.reset();
-    m_routes.clearSelection();
-    Q_EMIT changed();
-
-    const double zoom = co_await currentZoom(surface);
-    if (!self)
+    const std::optional<double> readZoom = co_await deselectAndReadZoom(surface);
+    if (!readZoom)
         co_return;
+    const double zoom = *readZoom;
 
     if (const auto point = m_annotations.findNearestAnnotation({lng, lat}, zoom)) {
         if (m_onMapTap)
@@ -977,15 +977,12 @@ QCoro::Task<void> MapViewModel::handleMapLongPressAt(double lng, double lat)
         co_await panToLngLat(lng, lat, 1000);
         co_return;
     }
-    QPointer<MapViewModel> self(this);
     if (isLayerPickerOpen())
         m_openPanel.reset();
-    m_routes.clearSelection();
-    Q_EMIT changed();
-
-    const double zoom = co_await currentZoom(surface);
-    if (!self)
+    const std::optional<double> readZoom = co_await deselectAndReadZoom(surface);
+    if (!readZoom)
         co_return;
+    const double zoom = *readZoom;
     AnnotationViewModel::PointRequest request;
     if (m_defaultPointName)
         request.defaultTitle = m_defaultPointName(m_annotations.nextPointNumber());

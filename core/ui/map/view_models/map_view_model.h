@@ -242,7 +242,9 @@ private:
     void abandonInitialView();
     QCoro::Task<void> flyToGuarded(double lng, double lat, std::optional<double> zoom, int durationMs);
     QCoro::Task<void> guardedMove(std::function<QCoro::Task<void>()> move, qint64 settleMs);
-    QCoro::Task<double> currentZoom(MapSurface *surface);
+    // Clears the route selection and notifies, then the surface's zoom (the camera's last one when
+    // the surface does not answer); none when the view model went meanwhile.
+    QCoro::Task<std::optional<double>> deselectAndReadZoom(MapSurface *surface);
     std::optional<MapFeatureTarget> nearestFeatureTarget(double lng, double lat, double zoom) const;
 
     void onAnnotationsChanged();

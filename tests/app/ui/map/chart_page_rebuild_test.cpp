@@ -16,8 +16,6 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -157,14 +155,10 @@ TEST_F(ChartPageRebuildTest, TheCameraSurvivesAProxyRestartAndARendererKill)
 // pitch-lock call.
 TEST_F(ChartPageRebuildTest, ALayerChangeIsOneRasterGeneration)
 {
-    QWebEngineScript script;
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setSourceCode(QStringLiteral(
+    addDocumentScript(page(), QStringLiteral(
         "window.__calls = []; ['setDataRaster', 'setTerrainEnabled', 'setPitchEnabled'].forEach(function (name) {"
         " var f; Object.defineProperty(window, name, {configurable: true, get: function () { return f; },"
         " set: function (v) { f = function () { window.__calls.push(name); return v.apply(this, arguments); }; }}); });"));
-    page().scripts().insert(script);
     window->show();
     port.setValue(proxyA.port());
     ASSERT_TRUE(ready());

@@ -16,8 +16,6 @@
 #include <QJsonObject>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -187,15 +185,11 @@ protected:
     // The channel object of the web view, recording each message with the page time it came.
     void installRecordingChannel()
     {
-        QWebEngineScript script;
-        script.setName(QStringLiteral("recording-channel"));
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        script.setSourceCode(QStringLiteral(
-            "window.__posted = [];"
-            "window.quillfin = {postMessage: function (text) {"
-            "  window.__posted.push({at: performance.now(), message: JSON.parse(text)}); }};"));
-        view->page()->scripts().insert(script);
+        qf::test::addDocumentScript(*view->page(),
+                                    QStringLiteral("window.__posted = [];"
+                                                   "window.quillfin = {postMessage: function (text) {"
+                                                   "  window.__posted.push({at: performance.now(), message: JSON.parse(text)}); }};"),
+                                    QStringLiteral("recording-channel"));
     }
 
     bool loadPage(bool withChannel = true)

@@ -53,6 +53,25 @@ QCoro::Task<std::optional<AppVersionInfo>> fixedVersion()
 }
 
 // A page inside a window of the given width with a catalogue scope on the window.
+// Screen parameters whose version lookup waits until the test answers.
+struct PendingVersion {
+    PendingVersion() { promise.start(); }
+
+    AppInfoScreen::Params params() const
+    {
+        AppInfoScreen::Params p;
+        p.loadVersion = [future = promise.future()] { return awaitVersion(future); };
+        return p;
+    }
+    void answer(AppVersionInfo info)
+    {
+        promise.addResult(std::optional<AppVersionInfo>(std::move(info)));
+        promise.finish();
+    }
+
+    QPromise<std::optional<AppVersionInfo>> promise;
+};
+
 struct Page {
     QWidget window;
     LocalizationScope *scope;
@@ -189,19 +208,14 @@ TEST(AppInfoScreen, LinksGoThroughTheOpenerAndTheEmailAction)
 
 TEST(AppInfoScreen, TheVersionFooterTakesNoSpaceUntilTheAnswerComes)
 {
-    QPromise<std::optional<AppVersionInfo>> promise;
-    promise.start();
-    const QFuture<std::optional<AppVersionInfo>> future = promise.future();
-    AppInfoScreen::Params params;
-    params.loadVersion = [future] { return awaitVersion(future); };
-    Page page(500, {QStringLiteral("en")}, std::move(params));
+    PendingVersion version;
+    Page page(500, {QStringLiteral("en")}, version.params());
     QWidget *footer = page.footer();
     ASSERT_TRUE(footer);
     QCoreApplication::processEvents();
     EXPECT_FALSE(footer->isVisible());
     EXPECT_TRUE(textsUnder(footer).value(0).isEmpty());
-    promise.addResult(AppVersionInfo{QStringLiteral("Quillfin Helmdeck"), QStringLiteral("1.4.2"), QStringLiteral("57")});
-    promise.finish();
+    version.answer(AppVersionInfo{QStringLiteral("Quillfin Helmdeck"), QStringLiteral("1.4.2"), QStringLiteral("57")});
     ASSERT_TRUE(test::waitUntil([&] { return footer->isVisible(); }));
     EXPECT_EQ(textsUnder(footer), QStringList{QStringLiteral("1.4.2 (57)")});
     EXPECT_GT(footer->height(), 0);
@@ -226,16 +240,11 @@ TEST(AppInfoScreen, AFailedOrMissingVersionLeavesTheFooterEmpty)
 
 TEST(AppInfoScreen, AScreenGoneBeforeTheVersionArrivesIsLeftAlone)
 {
-    QPromise<std::optional<AppVersionInfo>> promise;
-    promise.start();
-    const QFuture<std::optional<AppVersionInfo>> future = promise.future();
+    PendingVersion version;
     {
-        AppInfoScreen::Params params;
-        params.loadVersion = [future] { return awaitVersion(future); };
-        Page page(500, {QStringLiteral("en")}, std::move(params));
+        Page page(500, {QStringLiteral("en")}, version.params());
     }
-    promise.addResult(AppVersionInfo{{}, QStringLiteral("1"), QStringLiteral("2")});
-    promise.finish();
+    version.answer(AppVersionInfo{{}, QStringLiteral("1"), QStringLiteral("2")});
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();  // nothing touches the deleted footer (ASan would tell)
 }

@@ -28,19 +28,27 @@ void save(QWidget *w, const QString &name)
     ASSERT_TRUE(w->grab().save(dir + QLatin1Char('/') + name));
 }
 
+// Shows the page with one entry open: chosen in the wide layout's list, or its card expanded.
+template <typename Screen>
+void showWithOneOpen(test::InfoPageHost &host, int listIndex, int cardIndex)
+{
+    host.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+    auto *screen = static_cast<Screen *>(host.screen);
+    if (screen->isWide())
+        screen->select(listIndex);
+    else
+        host.screen->findChildren<ExpandableInfoCard *>()[cardIndex]->toggle();
+    QTest::qWait(1200);
+}
+
 TEST(InfoGallery, AppInfoOnBothSidesOfTheSplit)
 {
     for (int width : {420, 1000}) {
         test::InfoPageHost host(test::InfoPageHost::Page::AppInfo, QSize(width, 900));
         QWidget &window = host.window;
         auto *screen = static_cast<AppInfoScreen *>(host.screen);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        if (screen->isWide())
-            screen->select(14);
-        else
-            screen->findChildren<ExpandableInfoCard *>()[0]->toggle();
-        QTest::qWait(1200);
+        ASSERT_NO_FATAL_FAILURE(showWithOneOpen<AppInfoScreen>(host, 14, 0));
         if (auto *area = qobject_cast<QScrollArea *>(screen->content())) {
             for (int i = 0; i < 2; ++i) {  // the range settles after the first move
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
@@ -58,16 +66,8 @@ TEST(InfoGallery, FishGuideOnBothSidesOfTheSplit)
 {
     for (int width : {420, 1000}) {
         test::InfoPageHost host(test::InfoPageHost::Page::FishGuide, QSize(width, 900));
-        QWidget &window = host.window;
-        auto *screen = static_cast<FishGuideScreen *>(host.screen);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        if (screen->isWide())
-            screen->select(4);
-        else
-            screen->findChildren<ExpandableInfoCard *>()[1]->toggle();
-        QTest::qWait(1200);
-        save(&window, QStringLiteral("fish-guide-%1.png").arg(width));
+        ASSERT_NO_FATAL_FAILURE(showWithOneOpen<FishGuideScreen>(host, 4, 1));
+        save(&host.window, QStringLiteral("fish-guide-%1.png").arg(width));
     }
 }
 

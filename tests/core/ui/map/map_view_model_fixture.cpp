@@ -36,6 +36,9 @@ ReticleSamplers loggingReadouts(RecordingMapSurface *log)
             }};
 }
 
+QCoro::Task<void> done() { co_return; }
+QCoro::Task<std::optional<QDateTime>> noDate() { co_return std::nullopt; }
+
 }  // namespace
 
 QStringList matching(const QStringList &log, const QString &prefix)
@@ -48,7 +51,32 @@ QStringList matching(const QStringList &log, const QString &prefix)
     return out;
 }
 
-MapViewModelFixture::MapViewModelFixture() : reticle(loggingReadouts(&surface), clock) {}
+MapViewModelParts::MapViewModelParts() : reticle(loggingReadouts(&surface), clock) {}
+
+MapViewModelParts::MapViewModelParts(ReticleSamplers samplers) : reticle(std::move(samplers), clock) {}
+
+MapViewModelArgs MapViewModelParts::args()
+{
+    return MapViewModelArgs{
+        .annotationViewModel = points,
+        .disclaimerVisible = disclaimerVisible,
+        .defaultPointName = [](int n) { return QStringLiteral("Point %1").arg(n); },
+        .inFlightNotifier = inFlight,
+        .onFeatureTap = {},
+        .onInitialView = [] { return done(); },
+        .onMapReady = [] { return done(); },
+        .onMapTap = [] {},
+        .onSettingsChanged = [] {},
+        .portNotifier = port,
+        .reticleViewModel = reticle,
+        .routeViewModel = routes,
+        .settingsViewModel = settings,
+        .rangeMaskStore = RangeMaskViewModel::readyStore(store),
+        .lifecycle = lifecycle,
+        .clock = clock,
+        .findMostRecentAvailable = [](DatePickerConfig, QString, std::optional<QString>) { return noDate(); },
+    };
+}
 
 MapViewModelFixture::~MapViewModelFixture()
 {
@@ -59,30 +87,18 @@ MapViewModelFixture::~MapViewModelFixture()
 
 MapViewModel &MapViewModelFixture::create()
 {
-    vm = std::make_unique<MapViewModel>(MapViewModelArgs{
-        .annotationViewModel = points,
-        .disclaimerVisible = disclaimerVisible,
-        .defaultPointName = [](int n) { return QStringLiteral("Point %1").arg(n); },
-        .inFlightNotifier = inFlight,
-        .onFeatureTap = [this](const QString &layer, const QString &id) {
-            surface.log << QStringLiteral("onFeatureTap(%1, %2)").arg(layer, id);
-        },
-        .onInitialView = [this] { return logged(&surface, QStringLiteral("onInitialView()")); },
-        .onMapReady = [this] { return logged(&surface, QStringLiteral("onMapReady()")); },
-        .onMapTap = [this] { surface.log << QStringLiteral("onMapTap()"); },
-        .onSettingsChanged = [this] { surface.log << QStringLiteral("onSettingsChanged()"); },
-        .portNotifier = port,
-        .reticleViewModel = reticle,
-        .routeViewModel = routes,
-        .settingsViewModel = settings,
-        .rangeMaskStore = RangeMaskViewModel::readyStore(store),
-        .lifecycle = lifecycle,
-        .clock = clock,
-        .findMostRecentAvailable =
-            [this](DatePickerConfig, QString type, std::optional<QString> source) {
-                return answerProbe(&surface, &probeGate, probeAnswer, std::move(type), std::move(source));
-            },
-    });
+    MapViewModelArgs a = args();
+    a.onFeatureTap = [this](const QString &layer, const QString &id) {
+        surface.log << QStringLiteral("onFeatureTap(%1, %2)").arg(layer, id);
+    };
+    a.onInitialView = [this] { return logged(&surface, QStringLiteral("onInitialView()")); };
+    a.onMapReady = [this] { return logged(&surface, QStringLiteral("onMapReady()")); };
+    a.onMapTap = [this] { surface.log << QStringLiteral("onMapTap()"); };
+    a.onSettingsChanged = [this] { surface.log << QStringLiteral("onSettingsChanged()"); };
+    a.findMostRecentAvailable = [this](DatePickerConfig, QString type, std::optional<QString> source) {
+        return answerProbe(&surface, &probeGate, probeAnswer, std::move(type), std::move(source));
+    };
+    vm = std::make_unique<MapViewModel>(std::move(a));
     return *vm;
 }
 

@@ -14,26 +14,23 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace qf::test {
 
 // The lines of a call log that start with prefix, in order.
 QStringList matching(const QStringList &log, const QString &prefix);
 
-// A MapViewModel over the real point and route view models (in memory) and a recording
-// surface. The callbacks, the availability probe and the read-outs write into the surface's
-// log too, so one log shows the order of everything the view model did.
-class MapViewModelFixture : public ::testing::Test {
-protected:
-    MapViewModelFixture();
-    ~MapViewModelFixture() override;
+// What a MapViewModel is built over in tests: the real point, route and reticle view models (in
+// memory), the notifiers, the lifecycle and a recording surface, on a fake clock.
+struct MapViewModelParts {
+    // Read-outs that write their requests into the surface's log and answer nothing.
+    MapViewModelParts();
+    explicit MapViewModelParts(ReticleSamplers samplers);
 
-    MapViewModel &create();
-    // Binds the surface and lets the page report its style loaded; then the next turn's pushes.
-    void ready();
-    void settle();  // runs posted work and every pending timer
-    void camera(double lng, double lat, double zoom, double pitch = 0);
-    MapAnnotation point(double lat, double lng, const QString &title = QStringLiteral("P"));
-    MapRoute route(std::initializer_list<std::pair<double, double>> latLngs);
+    // The view model's arguments over these parts, with callbacks that do nothing and a probe
+    // that finds no date; a test replaces those it watches.
+    MapViewModelArgs args();
 
     FakeClock clock;
     MemoryKeyValueStore store;
@@ -46,10 +43,27 @@ protected:
     ValueNotifier<std::optional<int>> port;
     AppLifecycle lifecycle;
     RecordingMapSurface surface;
+    std::unique_ptr<MapViewModel> vm;
+};
+
+// A MapViewModel over the parts above. The callbacks, the availability probe and the read-outs
+// write into the surface's log too, so one log shows the order of everything the view model did.
+class MapViewModelFixture : public ::testing::Test, protected MapViewModelParts {
+protected:
+    MapViewModelFixture() = default;
+    ~MapViewModelFixture() override;
+
+    MapViewModel &create();
+    // Binds the surface and lets the page report its style loaded; then the next turn's pushes.
+    void ready();
+    void settle();  // runs posted work and every pending timer
+    void camera(double lng, double lat, double zoom, double pitch = 0);
+    MapAnnotation point(double lat, double lng, const QString &title = QStringLiteral("P"));
+    MapRoute route(std::initializer_list<std::pair<double, double>> latLngs);
+
     std::optional<QDateTime> probeAnswer;
     // While closed, availability probes wait for it (with the answer set when it opens).
     AsyncGate probeGate;
-    std::unique_ptr<MapViewModel> vm;
 };
 
 }  // namespace qf::test

@@ -5,6 +5,7 @@
 #include "core/ui/map/view_models/heads_up_display_view_model.h"
 #include "tests/core/data/services/location/fake_location_platform.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
+#include "tests/core/ui/map/position_fixes.h"
 
 #include <QCoreApplication>
 
@@ -16,12 +17,7 @@ class OwnPositionFixture : public MapViewModelFixture {
 protected:
     static PositionFix fix(double lat, double lng, double speed = 0, double heading = -1)
     {
-        PositionFix f;
-        f.latitude = lat;
-        f.longitude = lng;
-        f.speed = speed;
-        f.heading = heading;
-        return f;
+        return fixAt(lat, lng, speed, heading);
     }
     // Lets posted work and fix deliveries run, without moving the clock.
     static void deliver()

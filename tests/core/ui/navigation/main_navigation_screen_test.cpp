@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/navigation/main_navigation_screen.h"
 
-#include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/app/telemetry_service.h"
 #include "core/l10n/localization_scope.h"
 #include "core/ui/info/fish_guide_screen.h"
@@ -17,11 +16,8 @@
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/menu_button.h"
 #include "core/ui/widgets/sidebar_nav_item.h"
-#include "core/utils/app_lifecycle.h"
 #include "core/utils/build_settings.h"
-#include "core/utils/key_value_store.h"
-#include "tests/core/data/services/location/fake_location_platform.h"
-#include "tests/support/fake_clock.h"
+#include "tests/core/ui/navigation/main_navigation_fixture.h"
 #include "tests/support/test_util.h"
 
 #include <QCoreApplication>
@@ -36,14 +32,14 @@
 namespace qf::test {
 namespace {
 
-class MainNavigationScreenTest : public ::testing::Test {
+class MainNavigationScreenTest : public ::testing::Test, protected MainNavigationParts {
 protected:
     void build(const QString &locale = QStringLiteral("en"), double scale = 1.0)
     {
         window = std::make_unique<QWidget>();
         window->setProperty(ScaleContext::kBodyFontSizeProperty, 14 * scale / 0.85);
         new LocalizationScope(window.get(), {locale});
-        MainNavigationScreenParams params{MainNavigationDeps{store, settings, port, inFlight, platform, lifecycle, clock}};
+        MainNavigationScreenParams params{deps()};
         params.listenToGpx = [this](std::function<void(const QString &)> onOpen) { intake = std::move(onOpen); };
         screen = new MainNavigationScreen(std::move(params), window.get());
         window->resize(1000, 700);
@@ -95,13 +91,6 @@ protected:
         ASSERT_TRUE(window->grab().save(dir + QLatin1Char('/') + name));
     }
 
-    FakeClock clock;
-    MemoryKeyValueStore store;
-    SettingsViewModel settings{store, QStringLiteral("en_GB")};
-    ValueNotifier<std::optional<int>> port;
-    ValueNotifier<int> inFlight{0};
-    FakeLocationPlatform platform{clock};
-    AppLifecycle lifecycle;
     std::unique_ptr<QWidget> window;
     MainNavigationScreen *screen = nullptr;
     std::function<void(const QString &)> intake;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/navigation/main_navigation_state.h"
 
-#include "core/data/services/app/settings_view_model.h"
 #include "core/data/services/app/telemetry_service.h"
 #include "core/data/services/location/breadcrumb_data_service.h"
 #include "core/data/services/location/own_location_service.h"
@@ -12,11 +11,9 @@
 #include "core/ui/map/view_models/route_view_model.h"
 #include "core/ui/navigation/vessel_map_builder.h"
 #include "core/data/services/instruments/ais_service.h"
-#include "core/utils/app_lifecycle.h"
-#include "core/utils/key_value_store.h"
-#include "tests/core/data/services/location/fake_location_platform.h"
+#include "tests/core/ui/map/position_fixes.h"
 #include "tests/core/ui/map/recording_map_surface.h"
-#include "tests/support/fake_clock.h"
+#include "tests/core/ui/navigation/main_navigation_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
 
@@ -32,16 +29,6 @@
 
 namespace qf::test {
 namespace {
-
-PositionFix fixAt(double lat, double lng, double speed = 0, double heading = -1)
-{
-    PositionFix f;
-    f.latitude = lat;
-    f.longitude = lng;
-    f.speed = speed;
-    f.heading = heading;
-    return f;
-}
 
 // A vessel table and selection the test sets by hand.
 class ManualVesselFeed final : public VesselFeed {
@@ -70,7 +57,7 @@ public:
     }
 };
 
-class MainNavigationStateTest : public ::testing::Test {
+class MainNavigationStateTest : public ::testing::Test, protected MainNavigationParts {
 protected:
     MainNavigationStateTest() { makeState(); }
     ~MainNavigationStateTest() override
@@ -83,7 +70,7 @@ protected:
 
     void makeState()
     {
-        MainNavigationDeps deps{store, settings, port, inFlight, platform, lifecycle, clock};
+        MainNavigationDeps deps = this->deps();
         deps.sharing.sync = [this]() -> QCoro::Task<void> {
             ++syncs;
             co_return;
@@ -133,13 +120,6 @@ protected:
         return f.fileName();
     }
 
-    FakeClock clock;
-    MemoryKeyValueStore store;
-    SettingsViewModel settings{store, QStringLiteral("en_GB")};
-    ValueNotifier<std::optional<int>> port;
-    ValueNotifier<int> inFlight{0};
-    FakeLocationPlatform platform{clock};
-    AppLifecycle lifecycle;
     RecordingMapSurface surface;
     QTemporaryDir dir;
     int syncs = 0;

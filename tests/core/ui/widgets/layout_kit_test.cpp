@@ -6,6 +6,7 @@
 #include "core/ui/widgets/expandable_info_card.h"
 #include "core/ui/widgets/expandable_surface.h"
 #include "core/ui/widgets/faq_card.h"
+#include "core/ui/widgets/follow_resizes.h"
 #include "core/ui/widgets/kit_text.h"
 #include "core/ui/widgets/menu_button.h"
 #include "core/ui/widgets/pre_release_banner.h"
@@ -184,6 +185,21 @@ TEST(WideSplitView, SelectionFollowsTheIndexAndTheDetailMayStandAlone)
     EXPECT_TRUE(view.navItems()[1]->isSelected());  // the page decides
     // Without title and subtitle the child is the first thing in the detail pane.
     EXPECT_LE(child->geometry().top(), 20);
+}
+
+TEST(FollowResizes, EachResizeOfTheStackCallsBackUntilTheOwnerGoes)
+{
+    QWidget stack;
+    stack.resize(200, 100);
+    stack.show();  // a hidden widget gets its resize only when shown
+    auto *overlay = new QWidget(&stack);
+    QList<QSize> seen;
+    followResizes(&stack, overlay, [&] { seen << stack.size(); });
+    stack.resize(300, 120);
+    EXPECT_EQ(seen, QList<QSize>{QSize(300, 120)});
+    delete overlay;
+    stack.resize(400, 160);  // no call into the overlay gone (ASan would tell)
+    EXPECT_EQ(seen, QList<QSize>{QSize(300, 120)});
 }
 
 TEST(ExperimentalPreReleaseBanner, NeverTakesAClick)

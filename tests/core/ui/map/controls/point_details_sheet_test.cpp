@@ -15,6 +15,7 @@
 #include "core/ui/widgets/sheet_parts.h"
 #include "core/utils/geo.h"
 #include "tests/core/ui/map/async_gate.h"
+#include "tests/core/ui/map/chart_screen_fixture.h"
 #include "tests/core/ui/map/own_position_fixture.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_util.h"
@@ -179,9 +180,18 @@ TEST_F(DistanceStreamTest, NoPositionGivesNoLineAndAFailingLookupIsIgnored)
     EXPECT_EQ(broadcast.listenerCount(), 1u);
 }
 
+// A forecast service lives as long as its request, which can outlast the test that made it, so
+// the services keep time on a clock that outlives every test. No test waits for a forecast's
+// time limit.
+FakeClock &weatherClock()
+{
+    static FakeClock *const clock = new FakeClock;
+    return *clock;
+}
+
 // The sheet in the real chart screen over a loopback forecast service and the real own-position
 // service; the point forecasts come from the sample upstream's answers.
-class PointDetailsSheetTest : public OwnPositionFixture {
+class PointDetailsSheetTest : public OwnPositionFixture, protected ChartScreenStage {
 protected:
     void SetUp() override
     {
@@ -201,21 +211,10 @@ protected:
         details.settingsViewModel = &settings;
         details.getCurrentPosition = [this] { return location.getCurrentPosition(); };
         details.getPositionStream = [this] { return location.getPositionStream(); };
-        MapContainer::desktopMapBuilder = [](const MapContainerContext &, QWidget *parent) {
-            return new QLabel(parent);
-        };
-        store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
-        disclaimer =
-            std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+        setUpStage(store);
         makeScreen(QStringLiteral("en-US"), 1.0);
     }
-    void TearDown() override
-    {
-        screen.reset();
-        disclaimer.reset();
-        MapContainer::desktopMapBuilder = {};
-        ShareService::sink = {};
-    }
+    void TearDown() override { tearDownStage(); }
     void makeScreen(const QString &locale, double scale)
     {
         screen.reset();
@@ -223,15 +222,18 @@ protected:
         c.pointDetailsViewModel = &details;
         c.makeWeatherService = [this] {
             const QString base = weatherBase ? *weatherBase : weather.baseUrl();
-            return std::make_unique<WeatherService>(clock, WeatherHosts{base, base, base});
+            return std::make_unique<WeatherService>(weatherClock(), WeatherHosts{base, base, base});
         };
-        screen = std::make_unique<MapScreen>(c);
-        screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 * scale / 0.85);
-        new LocalizationScope(screen.get(), {locale});
-        screen->resize(900, 700);
-        screen->show();
+        showChartScreen(c, 14 * scale / 0.85, locale, QSize(900, 700));
         sheet = qobject_cast<PointDetailsSheet *>(screen->element(MapScreen::Element::pointDetailsSheet));
         ASSERT_TRUE(sheet);
+    }
+    // A route from A to B, built on the chart as the user builds one.
+    void buildRoute(const MapAnnotation &a, const MapAnnotation &b)
+    {
+        routes.beginFromAnnotation(a);
+        routes.addWaypointAtCoordinates(b.point.lng, b.point.lat);
+        routes.finishRoute();
     }
     // Opens the sheet and lets it finish opening (which asks for the forecast).
     void open(const MapAnnotation &p)
@@ -253,8 +255,6 @@ protected:
     std::optional<double> slowLat;
     std::optional<QString> weatherBase;
     PointDetailsViewModel details;
-    std::unique_ptr<DisclaimerViewModel> disclaimer;
-    std::unique_ptr<MapScreen> screen;
     PointDetailsSheet *sheet = nullptr;
 };
 
@@ -329,9 +329,7 @@ TEST_F(PointDetailsSheetTest, ACoordinateEditMovesTheRoutesEvenWhenTheSameClickD
 {
     const MapAnnotation a = point(25.0, -70.0, QStringLiteral("A"));
     const MapAnnotation b = point(26.0, -71.0, QStringLiteral("B"));
-    routes.beginFromAnnotation(a);
-    routes.addWaypointAtCoordinates(b.point.lng, b.point.lat);
-    routes.finishRoute();
+    buildRoute(a, b);
     const QString routeId = routes.routes().values().front().id;
     // Team sharing holds the move a moment, as a network round trip does.
     AsyncGate relocation;
@@ -352,9 +350,7 @@ TEST_F(PointDetailsSheetTest, DeleteTurnsTheDisplayOffAndRemovesThePointAfterIts
 {
     const MapAnnotation a = point(25.0, -70.0, QStringLiteral("A"));
     const MapAnnotation b = point(26.0, -71.0, QStringLiteral("B"));
-    routes.beginFromAnnotation(a);
-    routes.addWaypointAtCoordinates(b.point.lng, b.point.lat);
-    routes.finishRoute();
+    buildRoute(a, b);
     hud.toggleEnabled();
     open(a);
     sheet->deleteSelected();

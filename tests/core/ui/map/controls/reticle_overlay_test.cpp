@@ -1,24 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/map/controls/reticle_overlay.h"
 
-#include "core/data/services/app/settings_view_model.h"
 #include "core/l10n/localization_scope.h"
-#include "core/ui/map/view_models/annotation_view_model.h"
 #include "core/ui/map/view_models/disclaimer_view_model.h"
 #include "core/ui/map/map_container.h"
 #include "core/ui/map/map_screen.h"
-#include "core/ui/map/view_models/map_view_model.h"
 #include "core/ui/map/surface/particle_camera_state.h"
-#include "core/ui/map/view_models/range_mask_view_model.h"
-#include "core/ui/map/view_models/reticle_view_model.h"
-#include "core/ui/map/view_models/route_view_model.h"
 #include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/editable_coordinate_text.h"
 #include "core/ui/widgets/kit_text.h"
-#include "core/utils/app_lifecycle.h"
-#include "core/utils/key_value_store.h"
-#include "tests/core/ui/map/recording_map_surface.h"
-#include "tests/support/fake_clock.h"
+#include "tests/core/ui/map/map_view_model_fixture.h"
 #include "tests/support/test_util.h"
 
 #include <QApplication>
@@ -43,34 +34,15 @@ TEST(ReticleOverlayFade, OpacityFollowsTheZoom)
 }
 
 // The overlay over a real map view model whose read-outs answer what the test sets.
-class ReticleOverlayTest : public testing::Test {
+class ReticleOverlayTest : public testing::Test, protected MapViewModelParts {
 protected:
     ReticleOverlayTest()
-        : reticle(ReticleSamplers{[this](QString, QString, std::optional<QString>, double, double, double) {
-                                      return answer(value);
-                                  },
-                                  [this](QString, double, double, double) { return answer(depth); }},
-                  clock)
+        : MapViewModelParts(ReticleSamplers{[this](QString, QString, std::optional<QString>, double, double, double) {
+                                                return answer(value);
+                                            },
+                                            [this](QString, double, double, double) { return answer(depth); }})
     {
-        vm = std::make_unique<MapViewModel>(MapViewModelArgs{
-            .annotationViewModel = points,
-            .disclaimerVisible = disclaimerVisible,
-            .defaultPointName = [](int n) { return QStringLiteral("Point %1").arg(n); },
-            .inFlightNotifier = inFlight,
-            .onFeatureTap = {},
-            .onInitialView = [] { return done(); },
-            .onMapReady = [] { return done(); },
-            .onMapTap = [] {},
-            .onSettingsChanged = [] {},
-            .portNotifier = port,
-            .reticleViewModel = reticle,
-            .routeViewModel = routes,
-            .settingsViewModel = settings,
-            .rangeMaskStore = RangeMaskViewModel::readyStore(store),
-            .lifecycle = lifecycle,
-            .clock = clock,
-            .findMostRecentAvailable = [](DatePickerConfig, QString, std::optional<QString>) { return noDate(); },
-        });
+        vm = std::make_unique<MapViewModel>(args());
         vm->setSurface(&surface);
         zoom(8);
     }
@@ -88,8 +60,6 @@ protected:
     {
         co_return v;
     }
-    static QCoro::Task<void> done() { co_return; }
-    static QCoro::Task<std::optional<QDateTime>> noDate() { co_return std::nullopt; }
 
     void build()
     {
@@ -138,20 +108,8 @@ protected:
         return names;
     }
 
-    FakeClock clock;
-    MemoryKeyValueStore store;
-    SettingsViewModel settings{store, QStringLiteral("en_GB")};
-    AnnotationViewModel points{store};
-    RouteViewModel routes{points, [](int n) { return QStringLiteral("Point %1").arg(n); }, settings, store, clock};
     std::optional<DataPointResult> value;
     std::optional<double> depth;
-    ReticleViewModel reticle;
-    ValueNotifier<bool> disclaimerVisible{false};
-    ValueNotifier<int> inFlight{0};
-    ValueNotifier<std::optional<int>> port;
-    AppLifecycle lifecycle;
-    RecordingMapSurface surface;
-    std::unique_ptr<MapViewModel> vm;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<ReticleOverlay> overlay;
 };

@@ -12,7 +12,7 @@
 #include "core/ui/widgets/kit_text.h"
 #include "core/utils/geo.h"
 #include "core/utils/rounding.h"
-#include "tests/core/ui/map/map_view_model_fixture.h"
+#include "tests/core/ui/map/chart_screen_fixture.h"
 #include "tests/support/test_util.h"
 
 #include <QDir>
@@ -24,41 +24,27 @@
 namespace qf::test {
 namespace {
 
-class RouteSheetsTest : public MapViewModelFixture {
+class RouteSheetsTest : public MapViewModelFixture, protected ChartScreenStage {
 protected:
     void SetUp() override
     {
-        MapContainer::desktopMapBuilder = [](const MapContainerContext &, QWidget *parent) { return new QLabel(parent); };
-        store.setBool(DisclaimerViewModel::kAlreadyLaunchedKey, true);
-        disclaimer =
-            std::make_unique<DisclaimerViewModel>([this]() -> QCoro::Task<KeyValueStore *> { co_return &store; });
+        setUpStage(store);
         create();
         ready();
         makeScreen(QStringLiteral("en-US"), 1.0);
     }
-    void TearDown() override
-    {
-        screen.reset();
-        disclaimer.reset();
-        MapContainer::desktopMapBuilder = {};
-        ShareService::sink = {};
-    }
+    void TearDown() override { tearDownStage(); }
     void makeScreen(const QString &locale, double scale)
     {
         screen.reset();
-        screen = std::make_unique<MapScreen>(MapScreenContext{*vm, settings, inFlight, *disclaimer, {}});
-        screen->setProperty(ScaleContext::kBodyFontSizeProperty, 14 * scale / 0.85);
-        new LocalizationScope(screen.get(), {locale});
-        screen->resize(900, 600);
-        screen->show();
+        showChartScreen(MapScreenContext{*vm, settings, inFlight, *disclaimer, {}}, 14 * scale / 0.85, locale,
+                        QSize(900, 600));
         builder = qobject_cast<RouteBuilderBar *>(screen->element(MapScreen::Element::routeBuilderBar));
         details = qobject_cast<RouteDetailsSheet *>(screen->element(MapScreen::Element::routeDetailsSheet));
         ASSERT_TRUE(builder && details);
     }
     static QString km(double meters) { return formatFixed(meters / 1000, meters >= 10000 ? 0 : 1) + QStringLiteral(" km"); }
 
-    std::unique_ptr<DisclaimerViewModel> disclaimer;
-    std::unique_ptr<MapScreen> screen;
     RouteBuilderBar *builder = nullptr;
     RouteDetailsSheet *details = nullptr;
 };
