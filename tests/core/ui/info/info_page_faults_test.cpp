@@ -67,15 +67,15 @@ TEST(InfoPages, AnIdleScreenPaintsNothing)
         for (int width : {500, 1000}) {
             SCOPED_TRACE(testing::Message() << (which == Screen::AppInfo ? "info " : "guide ") << width);
             Page page(which, width, 14, QStringLiteral("en"));
-            QTest::qWait(100);  // the first frames and the glass's first look beneath it
+            test::waitUntilStill();  // the first frames and the glass's first look beneath it
             PaintCounter counter;
             QTest::qWait(300);
             EXPECT_EQ(counter.paints, 0);
             // A change beneath the glass still shows in it, and then the page is still again.
             if (auto *area = page.screen->findChild<QScrollArea *>()) {
                 area->verticalScrollBar()->setValue(40);
-                QTest::qWait(100);
-                EXPECT_GT(counter.paints, 0);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 3000));
+                test::waitUntilStill();
                 const int after = counter.paints;
                 QTest::qWait(300);
                 EXPECT_EQ(counter.paints, after);
@@ -109,13 +109,14 @@ TEST(InfoPages, TheGlassRepaintsOnlyWhenWhatIsBeneathChanges)
     glass->setBackdrop(backdrop);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    QTest::qWait(100);
+    test::waitUntilStill();
     PaintCounter counter;
     QTest::qWait(300);
     EXPECT_EQ(counter.paints, 0);
     backdrop->colour = QColor(0xCC, 0x33, 0x00);
     backdrop->update();
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 3000));
+    test::waitUntilStill();
     const QColor seen = glass->grab().toImage().pixelColor(200, 5);
     EXPECT_GT(seen.red(), seen.blue()) << "the new colour shows through the glass";
     const int after = counter.paints;
