@@ -16,6 +16,7 @@
 #include "tests/core/ui/info/info_page_host.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLayout>
 #include <QPainter>
@@ -32,6 +33,19 @@ using namespace qf;
 
 using test::PaintCounter;
 using Screen = test::InfoPageHost::Page;
+
+// Waits until nothing has painted for quietMs (at most timeoutMs): on a loaded machine a shown
+// page's first frames, or the frames after a change, come late.
+void waitUntilStill(int quietMs = 100, int timeoutMs = 3000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        PaintCounter counter;
+        QTest::qWait(quietMs);
+        if (counter.paints == 0)
+            return;
+    }
+}
 
 // One info page filling a shown window of the given width, at the body size that gives the scale.
 struct Page : test::InfoPageHost {
@@ -67,7 +81,7 @@ TEST(InfoPages, AnIdleScreenPaintsNothing)
         for (int width : {500, 1000}) {
             SCOPED_TRACE(testing::Message() << (which == Screen::AppInfo ? "info " : "guide ") << width);
             Page page(which, width, 14, QStringLiteral("en"));
-            test::waitUntilStill();  // the first frames and the glass's first look beneath it
+            waitUntilStill();  // the first frames and the glass's first look beneath it
             PaintCounter counter;
             QTest::qWait(300);
             EXPECT_EQ(counter.paints, 0);
@@ -75,7 +89,7 @@ TEST(InfoPages, AnIdleScreenPaintsNothing)
             if (auto *area = page.screen->findChild<QScrollArea *>()) {
                 area->verticalScrollBar()->setValue(40);
                 EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 3000));
-                test::waitUntilStill();
+                waitUntilStill();
                 const int after = counter.paints;
                 QTest::qWait(300);
                 EXPECT_EQ(counter.paints, after);
@@ -109,14 +123,14 @@ TEST(InfoPages, TheGlassRepaintsOnlyWhenWhatIsBeneathChanges)
     glass->setBackdrop(backdrop);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    test::waitUntilStill();
+    waitUntilStill();
     PaintCounter counter;
     QTest::qWait(300);
     EXPECT_EQ(counter.paints, 0);
     backdrop->colour = QColor(0xCC, 0x33, 0x00);
     backdrop->update();
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 3000));
-    test::waitUntilStill();
+    waitUntilStill();
     const QColor seen = glass->grab().toImage().pixelColor(200, 5);
     EXPECT_GT(seen.red(), seen.blue()) << "the new colour shows through the glass";
     const int after = counter.paints;

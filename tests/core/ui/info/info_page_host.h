@@ -11,9 +11,7 @@
 #include "core/utils/key_value_store.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
-#include <QTest>
 #include <QWidget>
 
 namespace qf::test {
@@ -33,19 +31,6 @@ protected:
         return false;
     }
 };
-
-// Waits until nothing has painted for quietMs (at most timeoutMs): on a loaded machine a shown
-// page's first frames, or the frames after a change, come late.
-inline void waitUntilStill(int quietMs = 100, int timeoutMs = 3000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        PaintCounter counter;
-        QTest::qWait(quietMs);
-        if (counter.paints == 0)
-            return;
-    }
-}
 
 // One info page filling a window of the given size, at a body text size and in a language, with
 // its services in memory and every outward action answered by nothing. Shown by the caller.
