@@ -5,7 +5,7 @@
 #include "core/ui/map/view_models/heads_up_display_view_model.h"
 #include "tests/core/data/services/location/fake_location_platform.h"
 #include "tests/core/ui/map/map_view_model_fixture.h"
-#include "tests/core/ui/map/position_fixes.h"
+#include "tests/core/data/services/location/position_fixes.h"
 
 #include <QCoreApplication>
 

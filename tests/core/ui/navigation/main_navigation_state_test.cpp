@@ -11,7 +11,7 @@
 #include "core/ui/map/view_models/route_view_model.h"
 #include "core/ui/navigation/vessel_map_builder.h"
 #include "core/data/services/instruments/ais_service.h"
-#include "tests/core/ui/map/position_fixes.h"
+#include "tests/core/data/services/location/position_fixes.h"
 #include "tests/core/ui/map/recording_map_surface.h"
 #include "tests/core/ui/navigation/main_navigation_fixture.h"
 #include "tests/support/log_capture.h"

@@ -2,6 +2,7 @@
 #include "core/data/services/location/own_location_service.h"
 
 #include "tests/core/data/services/location/fake_location_platform.h"
+#include "tests/core/data/services/location/position_fixes.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_util.h"
@@ -474,12 +475,7 @@ TEST(OwnLocationMaths, BreadcrumbDelayFollowsSpeed)
 TEST(OwnLocationMaths, CourseDestinationProjectsAndSmooths)
 {
     const auto fix = [](double speed, double heading, double lat = 0, double lng = 0) {
-        PositionFix f;
-        f.latitude = lat;
-        f.longitude = lng;
-        f.speed = speed;
-        f.heading = heading;
-        return f;
+        return test::fixAt(lat, lng, speed, heading);
     };
     for (double slow : {0.5, 0.0, -3.0, std::nan("")}) {
         SCOPED_TRACE(slow);
