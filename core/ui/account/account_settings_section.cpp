@@ -23,8 +23,6 @@ namespace qf {
 
 namespace {
 
-int px(double v) { return int(std::lround(v)); }
-
 // The e-mail address, then the code, in one dialog that follows the account as it changes: the
 // code field replaces the address field once the code was sent, a failure shows under the field.
 class SignInDialog final : public ClosingDialog {

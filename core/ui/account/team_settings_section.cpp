@@ -26,8 +26,6 @@ namespace qf {
 
 namespace {
 
-int px(double v) { return int(std::lround(v)); }
-
 // The new invite code, selectable, with Done and a share button; the share keeps it open.
 class InviteCodeDialog final : public ClosingDialog {
     Q_OBJECT

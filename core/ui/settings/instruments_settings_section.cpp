@@ -27,8 +27,6 @@ namespace qf {
 
 namespace {
 
-int px(double v) { return int(std::lround(v)); }
-
 QString transportLabel(NmeaTransport t, const AppLocalizations &l)
 {
     return t == NmeaTransport::udp      ? l.settingsInstrumentsUdp()

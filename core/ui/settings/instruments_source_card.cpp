@@ -29,8 +29,6 @@ namespace qf {
 
 namespace {
 
-int px(double v) { return int(std::lround(v)); }
-
 QString transportText(NmeaTransport t, const AppLocalizations &l)
 {
     switch (t) {

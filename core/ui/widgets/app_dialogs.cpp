@@ -27,8 +27,6 @@ namespace qf {
 
 namespace {
 
-int px(double v) { return int(std::lround(v)); }
-
 // Waits for a dialog's one answer. The waiter resumes from the event loop, never inside the
 // dialog's own code, and the answer comes at the latest from the dialog's destructor.
 template <typename Dialog, typename Answer>

@@ -5,11 +5,15 @@
 
 #include <QMarginsF>
 
+#include <cmath>
 #include <optional>
 
 class QWidget;
 
 namespace qf {
+
+// A scaled length in whole logical pixels, for widget geometry.
+inline int px(double scaled) { return int(std::lround(scaled)); }
 
 // What the interface's sizes depend on, read afresh from a widget's surroundings each time:
 // the theme's body text size, the window's size and its safe-area insets.

@@ -20,8 +20,6 @@ namespace qf {
 
 namespace {
 
-int px(double v) { return int(std::lround(v)); }
-
 TextStyle boldWhite(double size)
 {
     TextStyle s;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/widgets/settings_rows.h"
 
+#include "core/ui/widgets/app_scale.h"
 #include "core/ui/widgets/kit_line.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/kit_text.h"
@@ -16,8 +17,6 @@
 namespace qf {
 
 namespace {
-
-int px(double v) { return int(std::lround(v)); }
 
 // Keeps its text field at the share of the row's width that the kit gives it.
 class TextFieldRow final : public QWidget {

@@ -17,12 +17,6 @@
 
 namespace qf {
 
-namespace {
-
-int px(double v) { return int(std::lround(v)); }
-
-}  // namespace
-
 DragHandle::DragHandle(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);

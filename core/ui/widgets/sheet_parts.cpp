@@ -19,8 +19,6 @@ namespace qf {
 
 namespace {
 
-int px(double v) { return int(std::lround(v)); }
-
 TextStyle labelStyle(const ScaleContext &ctx)
 {
     TextStyle s;

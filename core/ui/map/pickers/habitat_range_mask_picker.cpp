@@ -27,7 +27,6 @@ namespace {
 
 constexpr double kRightMargin = 10;
 
-int px(double v) { return int(std::lround(v)); }
 
 QString temperatureLabel(double celsius, TempUnit unit)
 {

@@ -27,8 +27,6 @@ namespace qf {
 
 namespace {
 
-int px(double v) { return int(std::lround(v)); }
-
 const QString kBathymetryOnly = QStringLiteral("Bathymetry Only");
 
 // --- icons, on a 24-unit grid in black; the controls tint them ---

@@ -41,7 +41,6 @@ constexpr double kSlaMinHalfWidth = 0.1;
 constexpr double kSlaMaxHalfWidth = 1.5;
 constexpr double kMovedEpsilon = 1e-9;
 
-int px(double v) { return int(std::lround(v)); }
 
 // Slider controls: three rails, each with a knob at a different place.
 const QIcon &tuneIcon()
