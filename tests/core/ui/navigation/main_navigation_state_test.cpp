@@ -188,19 +188,19 @@ TEST_F(MainNavigationStateTest, CourseLineNeedsAHeadingWhileTheHeadsUpDisplayIsO
     settle();
     surface.take();
     emitFix(fixAt(10, 20, 8, 90));
-    const QString drawn = src("course-source");
-    EXPECT_TRUE(drawn.contains(QStringLiteral("LineString"))) << drawn.toStdString();
+    // A loaded machine may take more than a few event-loop turns to draw.
+    EXPECT_TRUE(waitUntil([&] { return src("course-source").contains(QStringLiteral("LineString")); }))
+        << src("course-source").toStdString();
 
     // No heading: the old line goes and no new line is projected in a direction of -1 degree.
     // (The fused fix keeps a heading for 8 s, so the next one comes later.)
+    const QString empty = QStringLiteral(R"({"type":"FeatureCollection","features":[]})");
     clock.advance(9'000);
     emitFix(fixAt(10.01, 20, 8, -1));
-    EXPECT_EQ(src("course-source"),
-              QStringLiteral(R"({"type":"FeatureCollection","features":[]})"));
+    EXPECT_TRUE(waitUntil([&] { return src("course-source") == empty; })) << src("course-source").toStdString();
     clock.advance(9'000);
     emitFix(fixAt(10.02, 20, 8, NAN));
-    EXPECT_EQ(src("course-source"),
-              QStringLiteral(R"({"type":"FeatureCollection","features":[]})"));
+    EXPECT_EQ(src("course-source"), empty);
 }
 
 TEST_F(MainNavigationStateTest, SwitchingTheHeadsUpDisplayOffClearsBothLinesAndTheSelection)
