@@ -193,8 +193,13 @@ int main(int argc, char **argv)
     options.makeLink = [&] { return std::make_unique<NmeaStreamService>(clock, serial); };
     InstrumentsViewModel vm([] { return false; }, location, store, clock, std::move(options));
 
+    // Set once the final vessel table is written: that line stays the last, whatever the links
+    // still report while they close.
+    bool finishing = false;
     NmeaStatusMap lastStatuses;
     QObject::connect(&vm.hub(), &NmeaInstrumentHub::statusMapStream, &app, [&](const NmeaStatusMap &map) {
+        if (finishing)
+            return;
         for (const auto &[id, state] : map.entries()) {
             if (lastStatuses.value(id) == state)
                 continue;
@@ -215,6 +220,8 @@ int main(int argc, char **argv)
                              selections.push_back(a);
                      });
     const Subscription fixes = vm.positions().listen([&](const PositionFix &fix) {
+        if (finishing)
+            return;
         const ActiveNavSources a = selections.empty() ? ActiveNavSources{} : selections.front();
         if (!selections.empty())
             selections.pop_front();
@@ -230,7 +237,6 @@ int main(int argc, char **argv)
         writeLine(stdout, line);
     });
 
-    bool finishing = false;
     const auto finish = [&] {
         if (finishing)
             return;
