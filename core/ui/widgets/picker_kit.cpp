@@ -2,12 +2,13 @@
 #include "core/ui/widgets/picker_kit.h"
 
 #include "core/ui/widgets/app_scale.h"
+#include "core/ui/widgets/follow_resizes.h"
 #include "core/ui/widgets/info_text_style.h"
 #include "core/ui/widgets/kit_icons.h"
+#include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/text_style.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -39,29 +40,6 @@ void paintClippedLabel(QPainter &p, const QRectF &box, const QString &text, cons
     p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
     p.restore();
 }
-
-// Lays its overlay over the whole parent again whenever the parent is resized.
-class StackCover final : public QObject {
-public:
-    StackCover(QWidget *overlay, std::function<void()> onResized)
-        : QObject(overlay), m_overlay(overlay), m_onResized(std::move(onResized))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_overlay->parentWidget() && event->type() == QEvent::Resize) {
-            m_overlay->setGeometry(m_overlay->parentWidget()->rect());
-            m_onResized();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget *const m_overlay;
-    std::function<void()> m_onResized;
-};
 
 class FaceBase : public QWidget {
 public:
@@ -118,7 +96,10 @@ void pickerkit::coverStack(QWidget *overlay, std::function<void()> onResized)
     QWidget *stack = overlay->parentWidget();
     if (!stack)
         return;
-    stack->installEventFilter(new StackCover(overlay, std::move(onResized)));
+    followResizes(stack, overlay, [overlay, stack, onResized = std::move(onResized)] {
+        overlay->setGeometry(stack->rect());
+        onResized();
+    });
     overlay->setGeometry(stack->rect());
 }
 
@@ -139,11 +120,7 @@ QColor pickerkit::brandFill() { return palette::withAlpha(palette::kBrand, 0xE6)
 
 void pickerkit::paintBox(QPainter &p, const ScaleContext &c, const QRectF &box, const QColor &fill, double radius)
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    const double r = AppScale::of(c, radius);
-    p.drawRoundedRect(box, r, r);
+    kitpaint::fillRoundedRect(p, box, AppScale::of(c, radius), fill);
 }
 
 // --- PickerPanel ---
