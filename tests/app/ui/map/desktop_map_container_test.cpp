@@ -23,8 +23,6 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -170,17 +168,14 @@ protected:
     // From the next page load on, every call of these page functions is kept with its arguments.
     void recordCalls(const QStringList &functions)
     {
-        QWebEngineScript script;
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        script.setSourceCode(
+        addDocumentScript(
+            page(),
             QStringLiteral("window.__calls = []; %1.forEach(function (name) { var f;"
                            " Object.defineProperty(window, name, {configurable: true, get: function () { return f; },"
                            " set: function (v) { f = function () {"
                            " window.__calls.push([name].concat(Array.prototype.slice.call(arguments)));"
                            " return v.apply(this, arguments); }; }}); });")
                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(functions)).toJson(QJsonDocument::Compact))));
-        page().scripts().insert(script);
     }
     void forgetCalls() { js(QStringLiteral("(window.__calls = [], true)")); }
     QString calls() { return QString::fromUtf8(QJsonDocument(json(QStringLiteral("window.__calls")).toArray()).toJson(QJsonDocument::Compact)); }
