@@ -336,8 +336,11 @@ TEST_F(DesktopMapContainerTest, OnOneLoadedPage)
     {
         SCOPED_TRACE("arrow keys pan unless a text field has the focus");
         // The page's own pan is checked in the chart page's tests; here only which key reaches
-        // it. Waiting for the eased camera would wait on software GL drawing the new view.
+        // it. Under software GL the panned view can take a minute to draw.
         forgetCalls();
+        // The recorder keeps the call; the page's pan itself stays out, so no redraw of a new
+        // view holds up the cases after this one.
+        js(QStringLiteral("(window.panByKeyboard = function () {}, true)"));
         // No window manager runs under Xvfb: the window is made active by hand.
         QApplication::setActiveWindow(window.get());
         field->setFocus();
