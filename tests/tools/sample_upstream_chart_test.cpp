@@ -54,8 +54,10 @@ TEST(SampleUpstreamChart, MapLibraryDrawsTheSampleWorldFromLoopbackOnly)
     const QString origin = server.origin();
     ASSERT_TRUE(test::loadHtml(*view.page(), buildDesktopMapHtml(QString(), sampleSettings(origin)),
                                QStringLiteral("http://127.0.0.1/")));
+    // Only the style: waiting for the first view's tiles as well would draw a world the test
+    // moves away from at once.
     const auto styled = test::evaluateUntil(
-        *view.page(), QStringLiteral("typeof map !== 'undefined' && map.loaded() && !!map.getLayer('bathymetry-layer')"),
+        *view.page(), QStringLiteral("typeof map !== 'undefined' && !!map.getLayer('bathymetry-layer')"),
         [](const QVariant &v) { return v.toBool(); }, 120000);
     ASSERT_TRUE(styled && styled->toBool()) << "the chart never set up its style";
     // What the map view model asks for the temperature layer: palette imagery and its isotherms.
