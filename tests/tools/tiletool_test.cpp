@@ -179,8 +179,9 @@ TEST_F(TiletoolTest, DerivedTilesKeepTheSourceSize)
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width, 512);
         EXPECT_EQ(image->height, 512);
-        if (!c.expected.empty())  // colour tiles may be RGB, which the node reader does not take
+        if (!c.expected.empty()) {  // colour tiles may be RGB, which the node reader does not take
             EXPECT_EQ(nodePixels(out, c.probes, 512), c.expected);
+        }
     }
 }
 

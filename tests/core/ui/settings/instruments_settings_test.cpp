@@ -52,8 +52,9 @@ protected:
     void TearDown() override
     {
         window.reset();
-        if (vm)
+        if (vm) {
             EXPECT_TRUE(runVoidTask(vm->dispose()));
+        }
         vm.reset();
         location.dispose();
     }

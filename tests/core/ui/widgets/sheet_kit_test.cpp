@@ -184,8 +184,9 @@ TEST(SheetBehaviour, PreviewRaisesOnlyALowSheetAndOnlyOnce)
         h.setExtent(r.at);
         h.sheet->update(true, false);
         EXPECT_EQ(h.animations.size(), r.animations);
-        if (r.animations == 2)
+        if (r.animations == 2) {
             EXPECT_EQ(h.animations.back().target, 0.45);
+        }
     }
     // Turned on before the sheet has opened: it waits for the first update after opening.
     Harness late({.maxChildSize = 0.92});
