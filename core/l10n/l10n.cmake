@@ -34,9 +34,7 @@ add_custom_command(
   COMMENT "Checking the message catalogues and writing the catalogue classes"
   VERBATIM)
 
-target_sources(quillfin_core PRIVATE
-  ${_qf_l10n_outputs}
-  ${CMAKE_CURRENT_LIST_DIR}/locale_tag.cpp ${CMAKE_CURRENT_LIST_DIR}/locale_tag.h
-  ${CMAKE_CURRENT_LIST_DIR}/app_localizations_lookup.cpp ${CMAKE_CURRENT_LIST_DIR}/app_localizations_lookup.h
-  ${CMAKE_CURRENT_LIST_DIR}/localization_scope.cpp ${CMAKE_CURRENT_LIST_DIR}/localization_scope.h)
+qf_target_units(quillfin_core
+  FILES ${_qf_l10n_outputs}
+  UNITS locale_tag app_localizations_lookup localization_scope)
 set_source_files_properties(${_qf_l10n_outputs} PROPERTIES GENERATED ON SKIP_AUTOGEN ON)

@@ -1,2 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/coordinate_parsing.cpp ${CMAKE_CURRENT_LIST_DIR}/coordinate_parsing.h)
+qf_target_units(quillfin_core UNITS coordinate_parsing)

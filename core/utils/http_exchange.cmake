@@ -1,2 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/http_exchange.cpp ${CMAKE_CURRENT_LIST_DIR}/http_exchange.h)
+qf_target_units(quillfin_core UNITS http_exchange)

@@ -1,3 +1,2 @@
 # Dates written for the reader's locale, through ICU.
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/localized_date_format.cpp ${CMAKE_CURRENT_LIST_DIR}/localized_date_format.h)
+qf_target_units(quillfin_core UNITS localized_date_format)

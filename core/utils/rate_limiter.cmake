@@ -1,2 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/rate_limiter.cpp ${CMAKE_CURRENT_LIST_DIR}/rate_limiter.h)
+qf_target_units(quillfin_core UNITS rate_limiter)

@@ -1,1 +1,1 @@
-qf_add_test(app_reporting_application_test APP SOURCES ${CMAKE_CURRENT_LIST_DIR}/reporting_application_test.cpp)
+qf_add_test(app_reporting_application_test APP SOURCES reporting_application_test.cpp)

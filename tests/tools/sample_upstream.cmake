@@ -1,3 +1,3 @@
-qf_add_test(sample_upstream_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sample_upstream_test.cpp LIBS qf_sample_upstream)
-qf_add_test(sample_upstream_chart_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sample_upstream_chart_test.cpp
+qf_add_test(sample_upstream_test SOURCES sample_upstream_test.cpp LIBS qf_sample_upstream)
+qf_add_test(sample_upstream_chart_test SOURCES sample_upstream_chart_test.cpp
   WEBVIEW LIBS qf_sample_upstream)

@@ -1,5 +1,4 @@
-qf_add_test(tiletool_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/tiletool_test.cpp
+qf_add_test(tiletool_test SOURCES tiletool_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/core/data/services/tiles/test_png.cpp
   LIBS ZLIB::ZLIB)
 add_dependencies(tiletool_test tiletool)

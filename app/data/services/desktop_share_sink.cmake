@@ -1,2 +1,1 @@
-target_sources(App PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/desktop_share_sink.cpp ${CMAKE_CURRENT_LIST_DIR}/desktop_share_sink.h)
+qf_target_units(App UNITS desktop_share_sink)

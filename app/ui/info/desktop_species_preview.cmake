@@ -1,3 +1,2 @@
 # The species preview's map page in a web view.
-target_sources(App PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/desktop_species_preview.cpp ${CMAKE_CURRENT_LIST_DIR}/desktop_species_preview.h)
+qf_target_units(App UNITS desktop_species_preview)

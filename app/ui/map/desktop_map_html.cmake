@@ -1,5 +1,4 @@
-target_sources(App PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/desktop_map_html.cpp ${CMAKE_CURRENT_LIST_DIR}/desktop_map_html.h)
+qf_target_units(App UNITS desktop_map_html)
 
 # The page's style sheet and script stay real files, embedded at build time.
 qt_add_resources(App "chart_page"

@@ -1,2 +1,1 @@
-target_sources(App PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/loopback_request_interceptor.cpp ${CMAKE_CURRENT_LIST_DIR}/loopback_request_interceptor.h)
+qf_target_units(App UNITS loopback_request_interceptor)

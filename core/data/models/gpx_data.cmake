@@ -1,1 +1,1 @@
-target_sources(quillfin_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gpx_data.h)
+qf_target_units(quillfin_core FILES gpx_data.h)

@@ -1,1 +1,1 @@
-target_sources(quillfin_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/recorded_track.h)
+qf_target_units(quillfin_core FILES recorded_track.h)

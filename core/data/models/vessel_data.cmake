@@ -1,2 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/vessel_data.cpp ${CMAKE_CURRENT_LIST_DIR}/vessel_data.h)
+qf_target_units(quillfin_core UNITS vessel_data)

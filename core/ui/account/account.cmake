@@ -1,2 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/account_view_model.cpp ${CMAKE_CURRENT_LIST_DIR}/account_view_model.h)
+qf_target_units(quillfin_core UNITS account_view_model)

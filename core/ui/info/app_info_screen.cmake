@@ -1,4 +1,2 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/app_info_screen.cpp ${CMAKE_CURRENT_LIST_DIR}/app_info_screen.h
-  ${CMAKE_CURRENT_LIST_DIR}/info_page.cpp ${CMAKE_CURRENT_LIST_DIR}/info_page.h)
+qf_target_units(quillfin_core UNITS app_info_screen info_page)

@@ -1,4 +1,2 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/fish_guide_screen.cpp ${CMAKE_CURRENT_LIST_DIR}/fish_guide_screen.h
-  ${CMAKE_CURRENT_LIST_DIR}/species_map_transition.h)
+qf_target_units(quillfin_core UNITS fish_guide_screen FILES species_map_transition.h)

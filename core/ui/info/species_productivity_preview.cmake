@@ -1,3 +1,2 @@
 # The fish guide's productivity preview of one species.
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/species_productivity_preview.cpp ${CMAKE_CURRENT_LIST_DIR}/species_productivity_preview.h)
+qf_target_units(quillfin_core UNITS species_productivity_preview)

@@ -1,8 +1,8 @@
 # Where the desktop lets the user turn location on; one source per platform.
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/controls/location_settings_link.h ${CMAKE_CURRENT_LIST_DIR}/controls/location_settings_link_common.cpp)
+qf_target_units(quillfin_core
+  FILES controls/location_settings_link.h controls/location_settings_link_common.cpp)
 if(APPLE)
-  target_sources(quillfin_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/controls/location_settings_link_macos.cpp)
+  qf_target_units(quillfin_core FILES controls/location_settings_link_macos.cpp)
 else()
-  target_sources(quillfin_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/controls/location_settings_link_linux.cpp)
+  qf_target_units(quillfin_core FILES controls/location_settings_link_linux.cpp)
 endif()

@@ -1,4 +1,2 @@
 # The read-out over the chart: the tabs with position, depth and value, and the pointer's crosshairs.
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/view_models/reticle_formatters.cpp ${CMAKE_CURRENT_LIST_DIR}/view_models/reticle_formatters.h
-  ${CMAKE_CURRENT_LIST_DIR}/controls/reticle_overlay.cpp ${CMAKE_CURRENT_LIST_DIR}/controls/reticle_overlay.h)
+qf_target_units(quillfin_core UNITS view_models/reticle_formatters controls/reticle_overlay)

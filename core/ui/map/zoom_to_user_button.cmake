@@ -1,3 +1,2 @@
 # The chart's button that flies to the own position.
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/controls/zoom_to_user_button.cpp ${CMAKE_CURRENT_LIST_DIR}/controls/zoom_to_user_button.h)
+qf_target_units(quillfin_core UNITS controls/zoom_to_user_button)

@@ -1,14 +1,8 @@
 # Interface scaling, text styles, the bundled monospace font and the kit's painting helpers.
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/app_scale.cpp ${CMAKE_CURRENT_LIST_DIR}/app_scale.h
-  ${CMAKE_CURRENT_LIST_DIR}/text_style.cpp ${CMAKE_CURRENT_LIST_DIR}/text_style.h
-  ${CMAKE_CURRENT_LIST_DIR}/kit_text.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_text.h
-  ${CMAKE_CURRENT_LIST_DIR}/kit_fonts.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_fonts.h
-  ${CMAKE_CURRENT_LIST_DIR}/kit_icons.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_icons.h
-  ${CMAKE_CURRENT_LIST_DIR}/kit_paint.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_paint.h
-  ${CMAKE_CURRENT_LIST_DIR}/kit_line.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_line.h
-  ${CMAKE_CURRENT_LIST_DIR}/kit_palette.h
-  ${CMAKE_CURRENT_LIST_DIR}/info_text_style.cpp ${CMAKE_CURRENT_LIST_DIR}/info_text_style.h)
+qf_target_units(quillfin_core
+  UNITS app_scale text_style kit_text kit_fonts kit_icons kit_paint kit_line
+  FILES kit_palette.h
+  UNITS info_text_style)
 
 qt_add_resources(quillfin_core qf_kit_fonts
   PREFIX /qf/fonts

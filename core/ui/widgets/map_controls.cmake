@@ -1,4 +1,2 @@
 # The halo and the square button of the controls laid over the chart.
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/map_button_halo.cpp ${CMAKE_CURRENT_LIST_DIR}/map_button_halo.h
-  ${CMAKE_CURRENT_LIST_DIR}/base_control_button.cpp ${CMAKE_CURRENT_LIST_DIR}/base_control_button.h)
+qf_target_units(quillfin_core UNITS map_button_halo base_control_button)

@@ -1,3 +1,2 @@
 # The kit's indeterminate progress ring.
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/progress_ring.cpp ${CMAKE_CURRENT_LIST_DIR}/progress_ring.h)
+qf_target_units(quillfin_core UNITS progress_ring)

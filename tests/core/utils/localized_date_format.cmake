@@ -1,1 +1,1 @@
-qf_add_test(localized_date_format_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/localized_date_format_test.cpp)
+qf_add_test(localized_date_format_test SOURCES localized_date_format_test.cpp)

@@ -1,4 +1,4 @@
-qf_add_test(secure_store_keyring_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/secure_store_keyring_test.cpp)
+qf_add_test(secure_store_keyring_test SOURCES secure_store_keyring_test.cpp)
 # The same tests inside a D-Bus session with a real gnome-keyring, answering and hung.
 foreach(_qf_mode answering hung)
   add_test(NAME secure_store_keyring_${_qf_mode}

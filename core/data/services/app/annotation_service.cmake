@@ -1,2 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/annotation_service.cpp ${CMAKE_CURRENT_LIST_DIR}/annotation_service.h)
+qf_target_units(quillfin_core UNITS annotation_service)

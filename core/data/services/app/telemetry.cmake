@@ -1,12 +1,8 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/tracing.cpp ${CMAKE_CURRENT_LIST_DIR}/tracing.h
-  ${CMAKE_CURRENT_LIST_DIR}/telemetry_export.cpp ${CMAKE_CURRENT_LIST_DIR}/telemetry_export.h
-  ${CMAKE_CURRENT_LIST_DIR}/telemetry_service.cpp ${CMAKE_CURRENT_LIST_DIR}/telemetry_service.h
-  ${CMAKE_CURRENT_LIST_DIR}/review_service.cpp ${CMAKE_CURRENT_LIST_DIR}/review_service.h
-  ${CMAKE_CURRENT_LIST_DIR}/support_email.cpp ${CMAKE_CURRENT_LIST_DIR}/support_email.h
-  ${CMAKE_CURRENT_LIST_DIR}/otlp_trace.proto)
+qf_target_units(quillfin_core
+  UNITS tracing telemetry_export telemetry_service review_service support_email
+  FILES otlp_trace.proto)
 # The store-review prompt exists only where the platform has one.
-target_sources(quillfin_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/review_prompt_unavailable.cpp)
+qf_target_units(quillfin_core FILES review_prompt_unavailable.cpp)
 # Generated as core/data/services/app/otlp_trace.pb.{h,cc} under the generated include root.
 set(_qf_otlp_out ${CMAKE_BINARY_DIR}/generated/core/data/services/app)
 add_custom_command(

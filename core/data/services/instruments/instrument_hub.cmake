@@ -1,2 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/nmea_instrument_hub.cpp ${CMAKE_CURRENT_LIST_DIR}/nmea_instrument_hub.h)
+qf_target_units(quillfin_core UNITS nmea_instrument_hub)

@@ -1,4 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/nmea_sentence.cpp ${CMAKE_CURRENT_LIST_DIR}/nmea_sentence.h
-  ${CMAKE_CURRENT_LIST_DIR}/gnss_position_parser.cpp ${CMAKE_CURRENT_LIST_DIR}/gnss_position_parser.h
-  ${CMAKE_CURRENT_LIST_DIR}/ais_parser.cpp ${CMAKE_CURRENT_LIST_DIR}/ais_parser.h)
+qf_target_units(quillfin_core UNITS nmea_sentence gnss_position_parser ais_parser)

@@ -1,2 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/own_ship_position_source.cpp ${CMAKE_CURRENT_LIST_DIR}/own_ship_position_source.h)
+qf_target_units(quillfin_core UNITS own_ship_position_source)

@@ -1,6 +1,2 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/position_fix.cpp ${CMAKE_CURRENT_LIST_DIR}/position_fix.h
-  ${CMAKE_CURRENT_LIST_DIR}/position_stream.cpp ${CMAKE_CURRENT_LIST_DIR}/position_stream.h
-  ${CMAKE_CURRENT_LIST_DIR}/location_platform.cpp ${CMAKE_CURRENT_LIST_DIR}/location_platform.h
-  ${CMAKE_CURRENT_LIST_DIR}/qt_location_platform.cpp ${CMAKE_CURRENT_LIST_DIR}/qt_location_platform.h
-  ${CMAKE_CURRENT_LIST_DIR}/own_location_service.cpp ${CMAKE_CURRENT_LIST_DIR}/own_location_service.h)
+qf_target_units(quillfin_core
+  UNITS position_fix position_stream location_platform qt_location_platform own_location_service)

@@ -1,4 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/gpx_exporter.cpp ${CMAKE_CURRENT_LIST_DIR}/gpx_exporter.h
-  ${CMAKE_CURRENT_LIST_DIR}/gpx_importer.cpp ${CMAKE_CURRENT_LIST_DIR}/gpx_importer.h
-  ${CMAKE_CURRENT_LIST_DIR}/gpx_importer_file.cpp)
+qf_target_units(quillfin_core UNITS gpx_exporter gpx_importer FILES gpx_importer_file.cpp)

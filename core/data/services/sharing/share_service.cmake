@@ -1,2 +1,1 @@
-target_sources(quillfin_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/share_service.cpp ${CMAKE_CURRENT_LIST_DIR}/share_service.h)
+qf_target_units(quillfin_core UNITS share_service)

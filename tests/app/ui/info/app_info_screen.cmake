@@ -1,2 +1,2 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-qf_add_test(desktop_app_info_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_info_screen_test.cpp APP)
+qf_add_test(desktop_app_info_screen_test SOURCES app_info_screen_test.cpp APP)

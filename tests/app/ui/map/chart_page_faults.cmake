@@ -1,5 +1,5 @@
-qf_add_test(app_chart_page_input_test APP SOURCES ${CMAKE_CURRENT_LIST_DIR}/chart_page_input_test.cpp)
-qf_add_test(app_chart_key_focus_test APP SOURCES ${CMAKE_CURRENT_LIST_DIR}/chart_key_focus_test.cpp)
+qf_add_test(app_chart_page_input_test APP SOURCES chart_page_input_test.cpp)
+qf_add_test(app_chart_key_focus_test APP SOURCES chart_key_focus_test.cpp)
 
 # The particle block's frame loop, stepping and placement.
 qf_add_page_script_test(chart_page_particle_loop_node_test chart_page_particle_loop.test.mjs)
@@ -15,8 +15,7 @@ add_test(NAME app_chart_page_webrtc_test
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/in_network_namespace.sh $<TARGET_FILE:app_chart_page_webrtc_test>)
 set_tests_properties(app_chart_page_webrtc_test PROPERTIES LABELS webview SKIP_RETURN_CODE 77 TIMEOUT 300)
 
-qf_add_test(app_chart_page_rebuild_test WEBVIEW SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/chart_page_rebuild_test.cpp
+qf_add_test(app_chart_page_rebuild_test WEBVIEW SOURCES chart_page_rebuild_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/core/ui/map/async_gate.h
   ${CMAKE_SOURCE_DIR}/tests/core/ui/map/recording_map_surface.cpp ${CMAKE_SOURCE_DIR}/tests/core/ui/map/recording_map_surface.h
   ${CMAKE_SOURCE_DIR}/tests/core/ui/map/map_view_model_fixture.cpp ${CMAKE_SOURCE_DIR}/tests/core/ui/map/map_view_model_fixture.h)

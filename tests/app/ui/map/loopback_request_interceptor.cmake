@@ -1,1 +1,1 @@
-qf_add_test(app_loopback_interceptor_test WEBVIEW SOURCES ${CMAKE_CURRENT_LIST_DIR}/loopback_request_interceptor_test.cpp)
+qf_add_test(app_loopback_interceptor_test WEBVIEW SOURCES loopback_request_interceptor_test.cpp)

@@ -1,2 +1,2 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-qf_add_test(desktop_notices_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/store_recovered_notice_test.cpp APP)
+qf_add_test(desktop_notices_test SOURCES store_recovered_notice_test.cpp APP)

@@ -1,1 +1,1 @@
-qf_add_test(core_info_content_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/info_content_test.cpp)
+qf_add_test(core_info_content_test SOURCES info_content_test.cpp)

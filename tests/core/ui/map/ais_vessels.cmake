@@ -1,2 +1,2 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-qf_add_test(core_ais_vessels_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_models/ais_vessels_test.cpp)
+qf_add_test(core_ais_vessels_test SOURCES view_models/ais_vessels_test.cpp)

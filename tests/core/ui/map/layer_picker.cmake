@@ -1,6 +1,3 @@
-qf_add_test(core_layer_picker_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/pickers/layer_picker_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/async_gate.h
-  ${CMAKE_CURRENT_LIST_DIR}/../../data/services/location/fake_location_platform.h
-  ${CMAKE_CURRENT_LIST_DIR}/recording_map_surface.cpp ${CMAKE_CURRENT_LIST_DIR}/recording_map_surface.h
-  ${CMAKE_CURRENT_LIST_DIR}/map_view_model_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/map_view_model_fixture.h)
+qf_add_test(core_layer_picker_test SOURCES pickers/layer_picker_test.cpp async_gate.h
+  ../../data/services/location/fake_location_platform.h recording_map_surface.cpp
+  recording_map_surface.h map_view_model_fixture.cpp map_view_model_fixture.h)

@@ -1,1 +1,1 @@
-qf_add_test(core_map_basemap_config_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/surface/map_basemap_config_test.cpp)
+qf_add_test(core_map_basemap_config_test SOURCES surface/map_basemap_config_test.cpp)

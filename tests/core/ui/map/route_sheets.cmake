@@ -1,5 +1,3 @@
-qf_add_test(core_route_sheets_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/controls/route_sheets_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/async_gate.h
-  ${CMAKE_CURRENT_LIST_DIR}/recording_map_surface.cpp ${CMAKE_CURRENT_LIST_DIR}/recording_map_surface.h
-  ${CMAKE_CURRENT_LIST_DIR}/map_view_model_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/map_view_model_fixture.h)
+qf_add_test(core_route_sheets_test SOURCES controls/route_sheets_test.cpp async_gate.h
+  recording_map_surface.cpp recording_map_surface.h map_view_model_fixture.cpp
+  map_view_model_fixture.h)

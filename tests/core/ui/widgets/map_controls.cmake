@@ -1,2 +1,2 @@
-qf_add_test(map_controls_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/map_controls_test.cpp)
-qf_add_test(map_controls_webview_test WEBVIEW SOURCES ${CMAKE_CURRENT_LIST_DIR}/map_controls_webview_test.cpp)
+qf_add_test(map_controls_test SOURCES map_controls_test.cpp)
+qf_add_test(map_controls_webview_test WEBVIEW SOURCES map_controls_webview_test.cpp)

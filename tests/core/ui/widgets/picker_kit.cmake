@@ -1,1 +1,1 @@
-qf_add_test(picker_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/picker_kit_test.cpp)
+qf_add_test(picker_kit_test SOURCES picker_kit_test.cpp)

@@ -1,1 +1,1 @@
-qf_add_test(core_annotation_service_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/annotation_service_test.cpp)
+qf_add_test(core_annotation_service_test SOURCES annotation_service_test.cpp)

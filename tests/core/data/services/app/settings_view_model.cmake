@@ -1,1 +1,1 @@
-qf_add_test(settings_view_model_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_view_model_test.cpp)
+qf_add_test(settings_view_model_test SOURCES settings_view_model_test.cpp)

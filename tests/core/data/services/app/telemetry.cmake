@@ -1,9 +1,5 @@
-qf_add_test(telemetry_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/telemetry_service_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/telemetry_export_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/offline_http_client_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/review_service_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/support_email_test.cpp)
+qf_add_test(telemetry_test SOURCES telemetry_service_test.cpp telemetry_export_test.cpp
+  offline_http_client_test.cpp review_service_test.cpp support_email_test.cpp)
 target_compile_definitions(telemetry_test PRIVATE
   OTLP_PROTO_DIR="${CMAKE_SOURCE_DIR}/core/data/services/app"
   TELEMETRY_CRASHER="$<TARGET_FILE:telemetry_crasher>")

@@ -1,1 +1,1 @@
-qf_add_test(instrument_sources_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/instrument_sources_test.cpp)
+qf_add_test(instrument_sources_test SOURCES instrument_sources_test.cpp)

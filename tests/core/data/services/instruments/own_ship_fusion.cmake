@@ -1,3 +1,2 @@
-qf_add_test(own_ship_position_source_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/nmea_test_lines.h
-  ${CMAKE_CURRENT_LIST_DIR}/own_ship_position_source_test.cpp)
+qf_add_test(own_ship_position_source_test SOURCES nmea_test_lines.h
+  own_ship_position_source_test.cpp)

@@ -1,1 +1,1 @@
-qf_add_test(core_desktop_gpx_intake_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/desktop_gpx_intake_test.cpp)
+qf_add_test(core_desktop_gpx_intake_test SOURCES desktop_gpx_intake_test.cpp)

@@ -1,2 +1,1 @@
-qf_add_test(core_share_service_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/share_service_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/share_outcome.h)
+qf_add_test(core_share_service_test SOURCES share_service_test.cpp share_outcome.h)

@@ -1,6 +1,3 @@
-qf_add_test(layer_catalogue_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/raster_layer_catalogue_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/data_point_value_service_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/data_availability_service_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/weather_service_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/readout_through_proxy_test.cpp)
+qf_add_test(layer_catalogue_test SOURCES raster_layer_catalogue_test.cpp
+  data_point_value_service_test.cpp data_availability_service_test.cpp weather_service_test.cpp
+  readout_through_proxy_test.cpp)

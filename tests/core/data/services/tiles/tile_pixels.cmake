@@ -1,7 +1,3 @@
-qf_add_test(tile_pixels_test SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/test_png.cpp ${CMAKE_CURRENT_LIST_DIR}/test_png.h
-  ${CMAKE_CURRENT_LIST_DIR}/rgba_image_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/habitat_envelope_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tile_decoder_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/productivity_tile_service_test.cpp
+qf_add_test(tile_pixels_test SOURCES test_png.cpp test_png.h rgba_image_test.cpp
+  habitat_envelope_test.cpp tile_decoder_test.cpp productivity_tile_service_test.cpp
   LIBS ZLIB::ZLIB)
