@@ -16,6 +16,4 @@ add_test(NAME app_chart_page_webrtc_test
 set_tests_properties(app_chart_page_webrtc_test PROPERTIES LABELS webview SKIP_RETURN_CODE 77 TIMEOUT 300)
 
 qf_add_test(app_chart_page_rebuild_test WEBVIEW SOURCES chart_page_rebuild_test.cpp
-  ${CMAKE_SOURCE_DIR}/tests/core/ui/map/async_gate.h
-  ${CMAKE_SOURCE_DIR}/tests/core/ui/map/recording_map_surface.cpp ${CMAKE_SOURCE_DIR}/tests/core/ui/map/recording_map_surface.h
-  ${CMAKE_SOURCE_DIR}/tests/core/ui/map/map_view_model_fixture.cpp ${CMAKE_SOURCE_DIR}/tests/core/ui/map/map_view_model_fixture.h)
+  LIBS qf_map_test_fixture)

@@ -1,3 +1,1 @@
-qf_add_test(core_disclaimer_test SOURCES controls/disclaimer_test.cpp async_gate.h
-  recording_map_surface.cpp recording_map_surface.h map_view_model_fixture.cpp
-  map_view_model_fixture.h)
+qf_add_test(core_disclaimer_test SOURCES controls/disclaimer_test.cpp LIBS qf_map_test_fixture)

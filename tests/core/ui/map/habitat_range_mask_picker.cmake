@@ -1,3 +1,2 @@
 qf_add_test(core_habitat_range_mask_picker_test SOURCES pickers/habitat_range_mask_picker_test.cpp
-  async_gate.h recording_map_surface.cpp recording_map_surface.h map_view_model_fixture.cpp
-  map_view_model_fixture.h)
+  LIBS qf_map_test_fixture)

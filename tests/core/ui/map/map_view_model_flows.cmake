@@ -1,3 +1,2 @@
-qf_add_test(core_map_view_model_flows_test SOURCES async_gate.h recording_map_surface.cpp
-  recording_map_surface.h map_view_model_fixture.cpp map_view_model_fixture.h
-  view_models/map_view_model_flows_test.cpp)
+qf_add_test(core_map_view_model_flows_test SOURCES view_models/map_view_model_flows_test.cpp
+  LIBS qf_map_test_fixture)

@@ -1,4 +1,3 @@
 qf_add_test(core_range_sliders_test SOURCES pickers/range_sliders_test.cpp)
-qf_add_test(core_range_mask_picker_test SOURCES pickers/range_mask_picker_test.cpp async_gate.h
-  recording_map_surface.cpp recording_map_surface.h map_view_model_fixture.cpp
-  map_view_model_fixture.h)
+qf_add_test(core_range_mask_picker_test SOURCES pickers/range_mask_picker_test.cpp
+  LIBS qf_map_test_fixture)

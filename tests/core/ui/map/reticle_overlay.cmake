@@ -1,3 +1,2 @@
 qf_add_test(core_reticle_overlay_test SOURCES view_models/reticle_formatters_test.cpp
-  controls/reticle_overlay_test.cpp async_gate.h recording_map_surface.cpp recording_map_surface.h
-  map_view_model_fixture.cpp map_view_model_fixture.h)
+  controls/reticle_overlay_test.cpp LIBS qf_map_test_fixture)
