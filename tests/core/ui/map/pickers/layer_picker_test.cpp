@@ -340,12 +340,12 @@ TEST_F(LayerPickerTest, SourceListsWithoutOverlaysOrRail)
 }
 
 // The same picker at the interface's small and large scales, in English and Arabic.
-class LayerPickerScaleTest : public LayerPickerTest, public testing::WithParamInterface<std::tuple<double, const char *>> {
+class LayerPickerScaleTest : public LayerPickerTest, public testing::WithParamInterface<std::tuple<double, std::string>> {
 protected:
     void SetUp() override
     {
         bodySize = std::get<0>(GetParam());
-        locale = QString::fromLatin1(std::get<1>(GetParam()));
+        locale = QString::fromStdString(std::get<1>(GetParam()));
         LayerPickerTest::SetUp();
     }
     int scaled(double v) const { return int(std::lround(AppScale::of(ScaleContext::from(picker), v))); }
@@ -439,7 +439,7 @@ TEST_P(LayerPickerScaleTest, FooterBoxesStartAtTheReadingStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(ScalesAndDirections, LayerPickerScaleTest,
-                         testing::Combine(testing::Values(14.0, 14 / 0.85, 20.0), testing::Values("en-US", "ar")));
+                         testing::Combine(testing::Values(14.0, 14 / 0.85, 20.0), testing::Values(std::string("en-US"), std::string("ar"))));
 
 // Every label the layer tab can show, in every catalogue, fits the tab at both scales.
 TEST(LayerPickerAppearance, EveryShortLabelFitsItsTab)
