@@ -111,10 +111,21 @@ void PrimaryActionButton::paintEvent(QPaintEvent *)
     const double textW = std::min(TextBlock::measure(m_label, s, 1e6, TextBlock::Mode::Elide).width(),
                                   box.width() - icon - gap - AppScale::of(ctx, 32));
     const double left = (box.width() - textW - gap - icon) / 2;
-    TextBlock::paint(p, QRectF(left, 0, textW, box.height()), m_label, s, Qt::AlignLeft | Qt::AlignVCenter,
+    // The arrow stands after the label in the reading direction and points along it.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double textLeft = rtl ? left + icon + gap : left;
+    const double iconLeft = rtl ? left : left + textW + gap;
+    TextBlock::paint(p, QRectF(textLeft, 0, textW, box.height()), m_label, s, Qt::AlignLeft | Qt::AlignVCenter,
                      TextBlock::Mode::Elide);
-    kitpaint::paintTintedIcon(p, kiticons::arrowForward(),
-                              QRectF(left + textW + gap, box.center().y() - icon / 2, icon, icon), Qt::white);
+    const QRectF iconBox(iconLeft, box.center().y() - icon / 2, icon, icon);
+    p.save();
+    if (rtl) {
+        p.translate(iconBox.center().x(), 0);
+        p.scale(-1, 1);
+        p.translate(-iconBox.center().x(), 0);
+    }
+    kitpaint::paintTintedIcon(p, kiticons::arrowForward(), iconBox, Qt::white);
+    p.restore();
 }
 
 SecondaryActionButton::SecondaryActionButton(const QIcon &icon, std::function<void()> onTap, QWidget *parent,

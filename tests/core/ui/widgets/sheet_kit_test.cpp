@@ -316,6 +316,53 @@ TEST(DetailRows, LabelAndValueFollowTheReadingDirection)
         }
 }
 
+// The action's arrow follows its label in the reading direction and points along it.
+TEST(PrimaryAction, LabelAndArrowFollowTheReadingDirection)
+{
+    for (double body : {14.0, 20.0})
+        for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(testing::Message() << body << (dir == Qt::RightToLeft ? " rtl" : " ltr"));
+            QWidget host;
+            host.setProperty(ScaleContext::kBodyFontSizeProperty, body);
+            host.setLayoutDirection(dir);
+            PrimaryActionButton button(QStringLiteral("NAVIGATE"), [] {}, &host);
+            button.setGeometry(QRect(QPoint(), button.sizeHint()));
+            QImage img(button.size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            button.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+            img.save(QStringLiteral(QF_BINARY_DIR "/screenshots/primary_action-%1-%2.png")
+                         .arg(dir == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
+                         .arg(AppScale::of(ScaleContext::from(&button), 1), 0, 'f', 2));
+            // The white ink only: label and arrow on the brand colour.
+            QImage ink(img.size(), QImage::Format_ARGB32_Premultiplied);
+            ink.fill(Qt::transparent);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (const QColor c = img.pixelColor(x, y); c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                        ink.setPixelColor(x, y, Qt::white);
+            const auto [left, right] = inkEnds(ink);
+            const bool rtl = dir == Qt::RightToLeft;
+            EXPECT_GT(rtl ? right : left, 3 * (rtl ? left : right)) << "the label comes first";
+            // The arrow's head holds most of its ink, at the end it points to.
+            int first = ink.width(), last = -1;
+            for (int x = 0; x < ink.width(); ++x)
+                for (int y = 0; y < ink.height(); ++y)
+                    if (qAlpha(ink.pixel(x, y)) > 0) {
+                        first = std::min(first, x);
+                        last = x;
+                        break;
+                    }
+            const int from = rtl ? first : last - (rtl ? left : right) + 1;
+            const int width = rtl ? left : right;
+            int lowHalf = 0, highHalf = 0;
+            for (int x = from; x < from + width; ++x)
+                for (int y = 0; y < ink.height(); ++y)
+                    if (qAlpha(ink.pixel(x, y)) > 0)
+                        ++(x < from + width / 2 ? lowHalf : highHalf);
+            EXPECT_GT(rtl ? lowHalf : highHalf, (rtl ? highHalf : lowHalf) * 3 / 2) << "the arrow points the reading way";
+        }
+}
+
 class SheetWidgetFixture : public testing::Test {
 protected:
     void SetUp() override
