@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -287,26 +288,37 @@ std::pair<int, int> inkEnds(const QImage &img)
     return {cols[split - 1] - cols.front() + 1, cols.back() - cols[split] + 1};
 }
 
+// Renders what `make` builds in a host of the given body size and direction, keeps it on white as
+// screenshots/<name>-<ltr|rtl>-<scale>.png and returns it on transparency.
+QImage renderIn(double body, Qt::LayoutDirection dir, const char *name, const std::function<QWidget *(QWidget *)> &make)
+{
+    QWidget host;
+    host.setProperty(ScaleContext::kBodyFontSizeProperty, body);
+    host.setLayoutDirection(dir);
+    QWidget *widget = make(&host);
+    QImage img(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    widget->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    QDir().mkpath(QStringLiteral(QF_BINARY_DIR "/screenshots"));
+    QImage shown(img.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::white);
+    QPainter(&shown).drawImage(0, 0, img);
+    shown.save(QStringLiteral(QF_BINARY_DIR "/screenshots/%1-%2-%3.png")
+                   .arg(QLatin1String(name), dir == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
+                   .arg(AppScale::of(ScaleContext::from(widget), 1), 0, 'f', 2));
+    return img;
+}
+
 TEST(DetailRows, LabelAndValueFollowTheReadingDirection)
 {
     for (double body : {14.0, 20.0})
         for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
             SCOPED_TRACE(testing::Message() << body << (dir == Qt::RightToLeft ? " rtl" : " ltr"));
-            QWidget host;
-            host.setProperty(ScaleContext::kBodyFontSizeProperty, body);
-            host.setLayoutDirection(dir);
-            DetailRowWidget row({QStringLiteral("MMSI NUMBER"), QStringLiteral("1")}, &host);
-            row.setGeometry(0, 0, 300, row.sizeHint().height());
-            QImage img(row.size(), QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::transparent);
-            row.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-            QDir().mkpath(QStringLiteral(QF_BINARY_DIR "/screenshots"));
-            QImage shown(img.size(), QImage::Format_ARGB32_Premultiplied);
-            shown.fill(Qt::white);
-            QPainter(&shown).drawImage(0, 0, img);
-            shown.save(QStringLiteral(QF_BINARY_DIR "/screenshots/detail_row-%1-%2.png")
-                           .arg(dir == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
-                           .arg(AppScale::of(ScaleContext::from(&row), 1), 0, 'f', 2));
+            const QImage img = renderIn(body, dir, "detail_row", [](QWidget *host) {
+                auto *row = new DetailRowWidget({QStringLiteral("MMSI NUMBER"), QStringLiteral("1")}, host);
+                row->setGeometry(0, 0, 300, row->sizeHint().height());
+                return row;
+            });
             // The long label sits at the reading start, the short value at the far end.
             const auto [left, right] = inkEnds(img);
             if (dir == Qt::LeftToRight)
@@ -322,17 +334,11 @@ TEST(PrimaryAction, LabelAndArrowFollowTheReadingDirection)
     for (double body : {14.0, 20.0})
         for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
             SCOPED_TRACE(testing::Message() << body << (dir == Qt::RightToLeft ? " rtl" : " ltr"));
-            QWidget host;
-            host.setProperty(ScaleContext::kBodyFontSizeProperty, body);
-            host.setLayoutDirection(dir);
-            PrimaryActionButton button(QStringLiteral("NAVIGATE"), [] {}, &host);
-            button.setGeometry(QRect(QPoint(), button.sizeHint()));
-            QImage img(button.size(), QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::transparent);
-            button.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-            img.save(QStringLiteral(QF_BINARY_DIR "/screenshots/primary_action-%1-%2.png")
-                         .arg(dir == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
-                         .arg(AppScale::of(ScaleContext::from(&button), 1), 0, 'f', 2));
+            const QImage img = renderIn(body, dir, "primary_action", [](QWidget *host) {
+                auto *button = new PrimaryActionButton(QStringLiteral("NAVIGATE"), [] {}, host);
+                button->setGeometry(QRect(QPoint(), button->sizeHint()));
+                return button;
+            });
             // The white ink only: label and arrow on the brand colour.
             QImage ink(img.size(), QImage::Format_ARGB32_Premultiplied);
             ink.fill(Qt::transparent);
