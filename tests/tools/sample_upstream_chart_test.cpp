@@ -49,7 +49,8 @@ TEST(SampleUpstreamChart, MapLibraryDrawsTheSampleWorldFromLoopbackOnly)
     profile.setUrlRequestInterceptor(&interceptor);
     QWebEngineView view;
     view.setPage(new QWebEnginePage(&profile, &view));
-    view.resize(800, 600);
+    // Software GL draws every pixel on the processor: at 800 x 600 the same world takes three times as long.
+    view.resize(640, 480);
     view.show();
     const QString origin = server.origin();
     ASSERT_TRUE(test::loadHtml(*view.page(), buildDesktopMapHtml(QString(), sampleSettings(origin)),
