@@ -76,8 +76,9 @@ TEST(TileDecoder, NearestCellTableMatchesAFullSearch)
                         const auto expected = bruteForceCell(entries, i, j, k);
                         const auto got = decoder->valueOf(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255);
                         ASSERT_EQ(got.has_value(), expected.has_value()) << r << "," << g << "," << b;
-                        if (got)
+                        if (got) {
                             ASSERT_EQ(*got, *expected) << r << "," << g << "," << b;
+                        }
                         ++checked;
                         break;
                     }
