@@ -7,7 +7,6 @@
 #include "core/ui/widgets/kit_palette.h"
 #include "core/ui/widgets/settings_rows.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -20,9 +19,8 @@ double cornerRadius(const ScaleContext &ctx) { return AppScale::of(ctx, 8); }
 
 }  // namespace
 
-SettingsButton::SettingsButton(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
+SettingsButton::SettingsButton(Params params, QWidget *parent) : TapArea(parent), m_params(std::move(params))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     apply();
 }
@@ -47,6 +45,7 @@ void SettingsButton::apply()
     setToolTip(!m_params.icon.isNull() && m_params.label ? *m_params.label : QString());
     setAccessibleName(m_params.label.value_or(QString()));
     setCursor(reactsToTaps() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setOnTap(reactsToTaps() ? m_params.onPressed : nullptr);
     const bool chevron = m_params.showChevron && m_params.icon.isNull();
     if (chevron && !m_chevron) {
         m_chevron = new ExpandChevron(m_params.chevronExpanded, this, foregroundColor(),
@@ -120,7 +119,7 @@ void SettingsButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(backgroundColor());
     p.drawRoundedRect(r, radius, radius);
-    if (m_pressed) {
+    if (isPressed()) {
         p.setBrush(palette::withAlpha(baseColor(), 30));
         p.drawRoundedRect(r, radius, radius);
     }
@@ -151,44 +150,6 @@ void SettingsButton::resizeEvent(QResizeEvent *)
     const double s = settingsControlIconSize(ctx);
     const double right = width() - settingsControlPadding(ctx);
     m_chevron->setGeometry(QRectF(right - s, height() / 2.0 - s / 2, s, s).toRect());
-}
-
-void SettingsButton::mousePressEvent(QMouseEvent *e)
-{
-    if (!reactsToTaps() || e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
-    m_pressed = true;
-    update();
-}
-
-void SettingsButton::mouseMoveEvent(QMouseEvent *e)
-{
-    if (!reactsToTaps()) {
-        e->ignore();
-        return;
-    }
-    const bool inside = rect().contains(e->position().toPoint());
-    if (inside != m_pressed && (e->buttons() & Qt::LeftButton)) {
-        m_pressed = inside;
-        update();
-    }
-}
-
-void SettingsButton::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (!reactsToTaps()) {
-        e->ignore();
-        return;
-    }
-    const bool was = m_pressed;
-    m_pressed = false;
-    update();
-    if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
-        const auto onPressed = m_params.onPressed;
-        onPressed();
-    }
 }
 
 }  // namespace qf

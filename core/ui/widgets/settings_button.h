@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/ui/widgets/tap_area.h"
+
 #include <QColor>
 #include <QIcon>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -15,7 +16,7 @@ class ExpandChevron;
 // The compact button of the settings kit. Ink, or red when destructive, on a faint fill of the
 // same colour; faded and inert when disabled. With an icon the label becomes the tooltip. In menu
 // mode it shows the label start-aligned followed by a chevron.
-class SettingsButton : public QWidget {
+class SettingsButton : public TapArea {
     Q_OBJECT
 public:
     struct Params {
@@ -45,9 +46,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QColor baseColor() const;
@@ -55,7 +53,6 @@ private:
 
     Params m_params;
     ExpandChevron *m_chevron = nullptr;
-    bool m_pressed = false;
 };
 
 }  // namespace qf

@@ -6,7 +6,6 @@
 #include "core/ui/widgets/kit_palette.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -14,9 +13,8 @@
 namespace qf {
 
 SettingsSwitch::SettingsSwitch(bool value, std::function<void(bool)> onChanged, QWidget *parent)
-    : QWidget(parent), m_value(value), m_onChanged(std::move(onChanged)), m_position(value ? 1 : 0)
+    : TapArea(parent), m_value(value), m_onChanged(std::move(onChanged)), m_position(value ? 1 : 0)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("switch"));
@@ -33,6 +31,7 @@ void SettingsSwitch::setOnChanged(std::function<void(bool)> onChanged)
 {
     m_onChanged = std::move(onChanged);
     setCursor(m_onChanged ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setOnTap(m_onChanged ? std::function<void()>([this] { tap(); }) : nullptr);
     update();
 }
 
@@ -79,7 +78,7 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
 
     const double inset = 2 * s;
     const double knob = r.height() - 2 * inset;
-    const double extra = m_pressed ? 7 * s : 0;  // the knob stretches while held
+    const double extra = isPressed() ? 7 * s : 0;  // the knob stretches while held
     const double x0 = r.left() + inset;
     const double x1 = r.right() - inset - knob - extra;
     const QRectF k(x0 + (x1 - x0) * t, r.top() + inset, knob + extra, knob);
@@ -94,25 +93,6 @@ void SettingsSwitch::tap()
         return;
     const auto onChanged = m_onChanged;
     onChanged(!m_value);
-}
-
-void SettingsSwitch::mousePressEvent(QMouseEvent *e)
-{
-    if (!m_onChanged || e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
-    m_pressed = true;
-    update();
-}
-
-void SettingsSwitch::mouseReleaseEvent(QMouseEvent *e)
-{
-    const bool was = m_pressed;
-    m_pressed = false;
-    update();
-    if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        tap();
 }
 
 void SettingsSwitch::keyPressEvent(QKeyEvent *e)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/ui/widgets/tap_area.h"
+
 #include <QVariantAnimation>
-#include <QWidget>
 
 #include <functional>
 
@@ -11,7 +12,7 @@ namespace qf {
 // The settings kit's switch: a rounded track, brand blue when on, with a sliding white knob,
 // drawn at the interface scale. It shows `value` as given: a tap asks onChanged for the other
 // value and the owner answers with setValue. Without onChanged it is shown disabled.
-class SettingsSwitch : public QWidget {
+class SettingsSwitch : public TapArea {
     Q_OBJECT
 public:
     static constexpr double kTrackWidth = 51;  // design units, before scaling
@@ -28,8 +29,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -37,7 +36,6 @@ private:
 
     bool m_value;
     std::function<void(bool)> m_onChanged;
-    bool m_pressed = false;
     double m_position;  // 0 off, 1 on
     QVariantAnimation m_anim;
 };

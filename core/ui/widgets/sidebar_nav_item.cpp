@@ -5,16 +5,15 @@
 #include "core/ui/widgets/kit_paint.h"
 #include "core/ui/widgets/kit_palette.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
 
 namespace qf {
 
-SidebarNavItem::SidebarNavItem(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
+SidebarNavItem::SidebarNavItem(Params params, QWidget *parent)
+    : TapArea(parent, params.onTap), m_params(std::move(params))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -92,9 +91,9 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
         p.setBrush(palette::color(palette::kBrand));
         p.drawRoundedRect(r, radius, radius);
     }
-    if (m_pressed || m_hovered) {
+    if (isPressed() || m_hovered) {
         // Pressed or hovered highlight, clipped to the corners.
-        const QColor hl = sel ? QColor(255, 255, 255, m_pressed ? 40 : 20) : QColor(0, 0, 0, m_pressed ? 25 : 10);
+        const QColor hl = sel ? QColor(255, 255, 255, isPressed() ? 40 : 20) : QColor(0, 0, 0, isPressed() ? 25 : 10);
         p.setBrush(hl);
         p.drawRoundedRect(r, radius, radius);
     }
@@ -124,25 +123,6 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
     if (m_params.subtitle)
         TextBlock::paint(p, QRectF(content.left(), top + th, content.width(), sh), *m_params.subtitle, sub, start,
                          TextBlock::Mode::Elide);
-}
-
-void SidebarNavItem::mousePressEvent(QMouseEvent *e)
-{
-    if (e->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(e);
-    m_pressed = true;
-    update();
-}
-
-void SidebarNavItem::mouseReleaseEvent(QMouseEvent *e)
-{
-    const bool was = m_pressed;
-    m_pressed = false;
-    update();
-    if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_params.onTap) {
-        const auto tap = m_params.onTap;
-        tap();
-    }
 }
 
 void SidebarNavItem::enterEvent(QEnterEvent *)

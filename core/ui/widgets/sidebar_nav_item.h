@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/ui/widgets/tap_area.h"
+
 #include <QIcon>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -12,7 +13,7 @@ namespace qf {
 // One entry of the navigation drawer and of the master-detail list: icon, title and an optional
 // subtitle; brand-filled with white text when selected. The title wraps onto as many lines as it
 // needs, the subtitle keeps one line and is cut. The icon sits at the reading start.
-class SidebarNavItem : public QWidget {
+class SidebarNavItem : public TapArea {
     Q_OBJECT
 public:
     struct Params {
@@ -37,8 +38,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -47,7 +46,6 @@ private:
     double textWidth(double itemWidth) const;
 
     Params m_params;
-    bool m_pressed = false;
     bool m_hovered = false;
 };
 

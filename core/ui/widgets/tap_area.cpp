@@ -25,21 +25,23 @@ void TapArea::mousePressEvent(QMouseEvent *e)
         e->ignore();
         return;
     }
+    m_armed = true;
     setPressed(true);
     e->accept();
 }
 
 void TapArea::mouseMoveEvent(QMouseEvent *e)
 {
-    if (m_pressed)
+    if (m_armed)
         setPressed(rect().contains(e->position().toPoint()));
 }
 
 void TapArea::mouseReleaseEvent(QMouseEvent *e)
 {
-    const bool wasPressed = m_pressed;
+    const bool armed = m_armed;
+    m_armed = false;
     setPressed(false);
-    if (e->button() == Qt::LeftButton && wasPressed && rect().contains(e->position().toPoint()) && m_onTap) {
+    if (e->button() == Qt::LeftButton && armed && rect().contains(e->position().toPoint()) && m_onTap) {
         const auto tap = m_onTap;  // the tap may replace the action or delete us
         tap();
     }

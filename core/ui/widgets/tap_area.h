@@ -7,8 +7,10 @@
 
 namespace qf {
 
-// A transparent area that runs an action on a completed left click (press and release inside).
-// Children that ignore the mouse leave their presses to it, so a whole row can be one target.
+// A transparent area that runs an action on a completed left click (press and release inside),
+// shown pressed while the pointer that pressed it is over it, as a push button is. Children that
+// ignore the mouse leave their presses to it, so a whole row can be one target. Without an
+// action it leaves presses to its parent.
 class TapArea : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,7 @@ private:
     void setPressed(bool pressed);
 
     std::function<void()> m_onTap;
+    bool m_armed = false;  // the left button went down here and is still held
     bool m_pressed = false;
 };
 

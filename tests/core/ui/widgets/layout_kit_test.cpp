@@ -11,8 +11,11 @@
 #include "core/ui/widgets/menu_button.h"
 #include "core/ui/widgets/pre_release_banner.h"
 #include "core/ui/widgets/primary_button.h"
+#include "core/ui/widgets/settings_button.h"
+#include "core/ui/widgets/settings_switch.h"
 #include "core/ui/widgets/sidebar_nav_item.h"
 #include "core/ui/widgets/support_card.h"
+#include "core/ui/widgets/tap_area.h"
 #include "core/ui/widgets/wide_split_view.h"
 
 #include "tests/support/test_util.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -130,6 +134,69 @@ TEST(PrimaryButton, DraggedAwayReturnsToFullSizeWithoutPressing)
     EXPECT_EQ(pressed, 0);
     QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(pressed, 1);
+}
+
+// One mouse event at a point of the widget: 'p' left press, 'r' left release, 'o'/'i' a move
+// with the left button held to outside/inside, 'R' a left release outside, 'x'/'y' a right
+// press/release inside.
+void gesture(QWidget &w, char step)
+{
+    const QPoint inside(10, 10), outside(300, 300);
+    const bool out = step == 'o' || step == 'R';
+    const QPoint at = out ? outside : inside;
+    const Qt::MouseButton button = step == 'x' || step == 'y' ? Qt::RightButton : Qt::LeftButton;
+    const QEvent::Type type = step == 'p' || step == 'x'   ? QEvent::MouseButtonPress
+                              : step == 'o' || step == 'i' ? QEvent::MouseMove
+                                                           : QEvent::MouseButtonRelease;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, QPointF(at), w.mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                  held, {});
+    QCoreApplication::sendEvent(&w, &e);
+}
+
+// Every tappable piece of the kit taps as a push button does: on a left release over it after a
+// left press on it, shown pressed while the pointer that pressed it is over it.
+TEST(TapArea, TapsOnAReleaseOverItAfterAPressOnIt)
+{
+    const struct {
+        const char *steps;
+        const char *pressed;  // after each step
+        int taps;
+    } cases[] = {
+        {"pr", "10", 1},
+        {"poR", "100", 0},
+        {"poir", "1010", 1},  // dragged away and back
+        {"xy", "00", 0},
+        {"ir", "00", 0},
+    };
+    int taps = 0;
+    QWidget host;
+    TapArea area(&host, [&] { ++taps; });
+    SettingsButton button({.label = QStringLiteral("Go"), .onPressed = [&] { ++taps; }}, &host);
+    SettingsSwitch toggle(false, [&](bool) { ++taps; }, &host);
+    SidebarNavItem item({.title = QStringLiteral("Guide"), .onTap = [&] { ++taps; }}, &host);
+    for (TapArea *w : std::initializer_list<TapArea *>{&area, &button, &toggle, &item}) {
+        w->resize(100, 40);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << w->metaObject()->className() << " " << c.steps);
+            taps = 0;
+            QString pressed;
+            for (const char *step = c.steps; *step; ++step) {
+                gesture(*w, *step);
+                pressed += w->isPressed() ? QLatin1Char('1') : QLatin1Char('0');
+            }
+            EXPECT_EQ(pressed, QLatin1String(c.pressed));
+            EXPECT_EQ(taps, c.taps);
+        }
+    }
+    // Without an action the press goes on to the parent.
+    TapArea inert(&host);
+    inert.resize(100, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), inert.mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&inert, &press);
+    EXPECT_FALSE(press.isAccepted());
+    EXPECT_FALSE(inert.isPressed());
 }
 
 class FakeFrame : public QWidget, public DrawerHost {
