@@ -1,6 +1,8 @@
 # Strict settings for our own targets only; third-party headers stay untouched.
 function(qf_target_settings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual)
+  # Params structs are built with designated initializers that leave their defaults out.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wno-missing-field-initializers)
   if(QF_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
