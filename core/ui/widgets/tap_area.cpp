@@ -30,18 +30,25 @@ void TapArea::mousePressEvent(QMouseEvent *e)
     e->accept();
 }
 
+// The moves and the release of a press it left to its parent go on to the parent as well.
 void TapArea::mouseMoveEvent(QMouseEvent *e)
 {
-    if (m_armed)
-        setPressed(rect().contains(e->position().toPoint()));
+    if (!m_armed) {
+        e->ignore();
+        return;
+    }
+    setPressed(rect().contains(e->position().toPoint()));
 }
 
 void TapArea::mouseReleaseEvent(QMouseEvent *e)
 {
-    const bool armed = m_armed;
+    if (!m_armed) {
+        e->ignore();
+        return;
+    }
     m_armed = false;
     setPressed(false);
-    if (e->button() == Qt::LeftButton && armed && rect().contains(e->position().toPoint()) && m_onTap) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap) {
         const auto tap = m_onTap;  // the tap may replace the action or delete us
         tap();
     }

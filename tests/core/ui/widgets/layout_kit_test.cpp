@@ -189,14 +189,34 @@ TEST(TapArea, TapsOnAReleaseOverItAfterAPressOnIt)
             EXPECT_EQ(taps, c.taps);
         }
     }
-    // Without an action the press goes on to the parent.
-    TapArea inert(&host);
-    inert.resize(100, 40);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), inert.mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
-                      Qt::LeftButton, {});
-    QCoreApplication::sendEvent(&inert, &press);
-    EXPECT_FALSE(press.isAccepted());
-    EXPECT_FALSE(inert.isPressed());
+}
+
+// Takes the presses its children leave and counts the releases that reach it, as the settings
+// menu button does around its inert face.
+class PressTaker : public QWidget {
+public:
+    int releases = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent *) override { ++releases; }
+};
+
+TEST(TapArea, WithoutAnActionTheWholeClickGoesToTheParent)
+{
+    PressTaker host;
+    TapArea area(&host);
+    SettingsButton button({.label = QStringLiteral("nm"), .showChevron = true}, &host);
+    for (TapArea *w : std::initializer_list<TapArea *>{&area, &button}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->resize(100, 40);
+        host.releases = 0;
+        for (char step : {'p', 'o', 'i', 'r'}) {
+            gesture(*w, step);
+            EXPECT_FALSE(w->isPressed());
+        }
+        EXPECT_EQ(host.releases, 1);
+    }
 }
 
 class FakeFrame : public QWidget, public DrawerHost {
