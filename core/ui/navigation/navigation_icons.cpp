@@ -60,7 +60,6 @@ QIcon fishGuide(bool filled)
         if (filled) {
             kiticons::fillBlack(p, left);
             p.drawPath(right);
-            p.setPen(kiticons::strokePen(1.2));
             p.setPen(QPen(Qt::white, 1.2));
             p.drawLine(QPointF(12, 7), QPointF(12, 19.5));
         } else {

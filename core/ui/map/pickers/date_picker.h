@@ -45,11 +45,8 @@ public:
     static Metrics metricsFor(const ScaleContext &c, double stackWidth);
 
     static constexpr int kMaxDrawerWidth = 560;
-    static constexpr int kSlideMs = pickerkit::kSlideMs;
     static constexpr int kTriggerSwapMs = 250;
     static constexpr int kTapScrollMs = 300;
-    static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
-    static constexpr int kDrawerHiddenOffset = pickerkit::kPanelHiddenOffset;
 
     DatePicker(MapViewModel &viewModel, QWidget *stack);
     ~DatePicker() override;

@@ -13,9 +13,7 @@
 #include "core/ui/widgets/picker_kit.h"
 #include "core/utils/rounding.h"
 
-#include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>

@@ -13,9 +13,7 @@
 #include "core/ui/widgets/picker_kit.h"
 #include "core/ui/widgets/text_style.h"
 
-#include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -169,15 +167,7 @@ protected:
         // Icon at the reading start; the back chevron points back in the reading direction.
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const double iconX = rtl ? box.right() - pad - iconSize / 2 : box.left() + pad + iconSize / 2;
-        if (rtl && m_mirrorIcon) {
-            p.save();
-            p.translate(iconX, box.center().y());
-            p.scale(-1, 1);
-            kiticons::paintCentred(p, m_icon, QPointF(0, 0), iconSize, m_textColor);
-            p.restore();
-        } else {
-            kiticons::paintCentred(p, m_icon, QPointF(iconX, box.center().y()), iconSize, m_textColor);
-        }
+        kiticons::paintCentred(p, m_icon, QPointF(iconX, box.center().y()), iconSize, m_textColor, rtl && m_mirrorIcon);
         TextStyle style;
         style.fontSize = AppScale::of(ctx, 13);
         style.weight = 700;

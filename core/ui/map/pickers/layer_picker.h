@@ -43,8 +43,6 @@ public:
 
     static constexpr int kSlideMs = pickerkit::kSlideMs;
     static constexpr int kContentMs = 250;
-    static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
-    static constexpr int kPanelHiddenOffset = pickerkit::kPanelHiddenOffset;
     static constexpr int kPanelRightGap = 10;
 
     struct TriggerAppearance {

@@ -11,7 +11,6 @@
 #include "core/ui/widgets/text_style.h"
 #include "core/utils/rounding.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QVariantAnimation>

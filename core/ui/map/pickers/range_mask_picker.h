@@ -51,10 +51,6 @@ public:
         double height = 0;
     };
 
-    static constexpr int kSlideMs = pickerkit::kSlideMs;
-    static constexpr int kTriggerHiddenOffset = pickerkit::kTriggerHiddenOffset;
-    static constexpr int kRowHiddenExtra = pickerkit::kPanelHiddenOffset;
-
     RangeMaskPickerShell(Params params, QWidget *panel, QWidget *closeButton, QWidget *stack);
 
     void setParams(Params params);
