@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tools/instruments-run over a TCP feed, a UDP feed and a pseudo-terminal serial port at once.
+#include "tests/core/data/services/instruments/loopback_ports.h"
 #include "tests/core/data/services/instruments/nmea_test_lines.h"
 #include "tests/support/test_util.h"
 
@@ -46,10 +47,7 @@ TEST(InstrumentsRunTool, RunsTcpUdpAndSerialSourcesTogether)
 
     QTcpServer gnss;
     ASSERT_TRUE(gnss.listen(QHostAddress::LocalHost));
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const int udpPort = probe.localPort();
-    probe.close();
+    const int udpPort = qf::test::freeUdpPort();
 
     const QByteArray sources = QStringLiteral(
         R"([{"id":"gnss","transport":"tcp","host":"127.0.0.1","port":%1,"provides":["position","speed"]},)"

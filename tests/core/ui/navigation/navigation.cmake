@@ -1,5 +1,5 @@
 qf_add_test(core_main_navigation_test SOURCES main_navigation_state_test.cpp
-  main_navigation_screen_test.cpp ../map/async_gate.h ../map/recording_map_surface.cpp
-  ../map/recording_map_surface.h main_navigation_fixture.h
+  main_navigation_screen_test.cpp main_navigation_fixture.h
   ${CMAKE_SOURCE_DIR}/tests/core/data/services/location/position_fixes.h
-  ../../data/services/location/fake_location_platform.h)
+  ../../data/services/location/fake_location_platform.h
+  LIBS qf_map_test_fixture)
