@@ -25,8 +25,6 @@ namespace qf {
 
 namespace {
 
-int scaled(const QWidget *w, double v) { return int(std::lround(AppScale::of(w, v))); }
-
 // The version line under the support card. It asks once, when created, and takes no space until
 // an answer came; a failed lookup leaves it empty.
 class AppInfoMetaFooter final : public QWidget {
@@ -106,7 +104,7 @@ QWidget *AppInfoScreen::supportBlock(QWidget *parent)
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     l->addWidget(new SupportCard(m_params.onEmailTeam, block, m_params.openUrl));
-    l->addSpacing(scaled(this, 16));
+    l->addSpacing(px(this, 16));
     l->addWidget(new AppInfoMetaFooter(m_params.loadVersion, block));
     return block;
 }
@@ -118,7 +116,7 @@ QWidget *AppInfoScreen::buildStacked(const AppLocalizations &texts, const std::v
     list.column->addWidget(sectionLabel(texts.faqTitle(), inner));
     for (const FaqItem &item : faq)
         list.column->addWidget(new FaqCard(item, m_params.onFaqOpened, inner));
-    list.column->addSpacing(scaled(this, 32));
+    list.column->addSpacing(px(this, 32));
     list.column->addWidget(sectionLabel(texts.supportLegalTitle(), inner));
     list.column->addWidget(supportBlock(inner));
     list.column->addStretch(1);

@@ -27,8 +27,6 @@ namespace qf {
 
 namespace {
 
-int scaled(const QWidget *w, double v) { return int(std::lround(AppScale::of(w, v))); }
-
 // A rounded box, filled or only outlined, behind its layout.
 class RoundedBox final : public QWidget {
 public:
@@ -91,8 +89,8 @@ QWidget *overviewSection(const AppLocalizations &texts, QWidget *parent)
     auto *section = new QWidget(parent);
     section->setObjectName(QStringLiteral("overviewSection"));
     auto *column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, scaled(parent, 16));
-    column->setSpacing(scaled(parent, 12));
+    column->setContentsMargins(0, 0, 0, px(parent, 16));
+    column->setSpacing(px(parent, 12));
     TextStyle titleStyle = AppScale::sectionLabel(ctx);
     titleStyle.letterSpacing = 2;
     column->addWidget(new KitText(texts.fishGuideTitle().toUpper(), titleStyle, section));
@@ -100,10 +98,10 @@ QWidget *overviewSection(const AppLocalizations &texts, QWidget *parent)
     auto *tip = new RoundedBox(palette::withAlpha(palette::kBrand, 20), std::nullopt, section);
     tip->setObjectName(QStringLiteral("fishGuideTip"));
     auto *row = new QHBoxLayout(tip);
-    const int pad = scaled(parent, 12);
+    const int pad = px(parent, 12);
     row->setContentsMargins(pad, pad, pad, pad);
-    row->setSpacing(scaled(parent, 10));
-    row->addWidget(new IconMark(kiticons::info(), palette::color(palette::kBrand), scaled(parent, 20), tip), 0,
+    row->setSpacing(px(parent, 10));
+    row->addWidget(new IconMark(kiticons::info(), palette::color(palette::kBrand), px(parent, 20), tip), 0,
                    Qt::AlignTop);
     row->addWidget(new KitText(texts.fishGuideTip(), AppScale::tip(ctx), tip), 1);
     column->addWidget(tip);
@@ -122,10 +120,10 @@ StatRow statRow(const QString &label, const QString &value, QWidget *parent)
     const ScaleContext ctx = ScaleContext::from(parent);
     auto *row = new QWidget(parent);
     auto *l = new QHBoxLayout(row);
-    const int h = scaled(parent, 12);
-    const int v = scaled(parent, 10);
+    const int h = px(parent, 12);
+    const int v = px(parent, 10);
     l->setContentsMargins(h, v, h, v);
-    l->setSpacing(scaled(parent, 12));
+    l->setSpacing(px(parent, 12));
     l->addWidget(new KitText(label.toUpper(), AppScale::metaLabel(ctx), row, TextBlock::Mode::Elide));
     auto *valueText =
         new KitText(value, AppScale::metaValue(ctx), row, TextBlock::Mode::Wrap, Qt::AlignRight | Qt::AlignVCenter);
@@ -173,7 +171,7 @@ QWidget *fishDetailBody(const FishInfo &fish, const AppLocalizations &texts, con
     body->setObjectName(QStringLiteral("fishDetailBody"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(scaled(parent, 12));
+    column->setSpacing(px(parent, 12));
     column->addWidget(statsGrid(fish, texts, params.settings, body));
     auto *description = new KitText(fish.description, AppScale::body(ScaleContext::from(parent)), body);
     description->setObjectName(QStringLiteral("fishDescription"));

@@ -39,8 +39,6 @@ namespace qf {
 
 namespace {
 
-int scaled(const QWidget *w, double v) { return int(std::lround(AppScale::of(ScaleContext::from(w), v))); }
-
 QWidget *stackedColumn(QWidget *parent, const QList<QWidget *> &children)
 {
     auto *box = new QWidget(parent);
@@ -145,7 +143,7 @@ QWidget *SettingsScreen::buildStacked(const AppLocalizations &texts)
     // Parented at once, so every control is sized at the page's scale from the start.
     list.area->setParent(this);
     QWidget *inner = list.area->widget();
-    const int gap = scaled(this, 32);
+    const int gap = px(this, 32);
     auto add = [&](QWidget *w) { list.column->addWidget(w); };
 
     add(buildSettingsSectionHeader(inner, texts.settingsMeasurementUnits()));

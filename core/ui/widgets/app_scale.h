@@ -80,4 +80,7 @@ public:
     static TextStyle navSubtitle(const ScaleContext &c, bool selected);
 };
 
+// A design length scaled for a widget's surroundings, in whole logical pixels.
+inline int px(const QWidget *w, double design) { return px(AppScale::of(w, design)); }
+
 }  // namespace qf

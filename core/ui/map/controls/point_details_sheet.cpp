@@ -35,8 +35,6 @@ namespace qf {
 
 namespace {
 
-int px(const QWidget *w, double design) { return int(std::lround(AppScale::of(w, design))); }
-
 // Header with the sheet's title field and control bar; rebuilt for every other point.
 struct HeaderParts {
     SheetHeader *header = nullptr;

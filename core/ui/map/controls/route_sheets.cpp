@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kShadowBand = 8;  // the strip above the bar that holds its shadow
 
-int px(const QWidget *w, double design) { return int(std::lround(AppScale::of(w, design))); }
 
 // The bar's surface: a light panel with rounded top corners and a soft shadow above it.
 class RouteBarSurface final : public QWidget {
