@@ -3,4 +3,4 @@ qf_target_units(quillfin_core
     ordered_json query_decode
   FILES rounding.h
   UNITS secure_store
-  FILES value_notifier.h co_return_copy.h)
+  FILES value_notifier.h co_return_copy.h foreign_objects.h)
