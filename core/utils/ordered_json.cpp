@@ -265,13 +265,10 @@ private:
     {
         const qsizetype start = m_pos;
         bool isInteger = true;
-        if (peek() == '-')
-            ++m_pos;
-        if (peek() == '0') {
-            ++m_pos;
-        } else if (peek() >= '1' && peek() <= '9') {
-            while (peek() >= '0' && peek() <= '9') ++m_pos;
-        } else {
+        take('-');
+        if (peek() >= '1' && peek() <= '9') {
+            digits();
+        } else if (!take('0')) {
             fail("unexpected character");
             return std::nullopt;
         }

@@ -47,12 +47,8 @@ std::optional<MapAnnotation> MapAnnotation::fromJson(const QString &id, const Or
         if (!a.point.isValid())
             return fail(QStringLiteral("\"coords\" is off the globe"));
     }
-    const OrderedJson &title = json[u"title"];
-    if (title.isNull())
-        a.title = id;
-    else if (title.isString())
-        a.title = title.toString();
-    else
+    a.title = id;
+    if (!readStringMember(json, u"title", a.title))
         return fail(QStringLiteral("\"title\" is not a text"));
     return a;
 }

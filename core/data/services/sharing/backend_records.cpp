@@ -89,10 +89,10 @@ QStringList waypointIds(const OrderedJson &v)
 // "title" may be missing or null (no title), else it must be text.
 QString optionalTitle(const OrderedJson &o, const char *what)
 {
-    const OrderedJson &title = o[u"title"];
-    if (!title.isNull() && !title.isString())
+    QString title;
+    if (!readStringMember(o, u"title", title))
         throw Unreadable{QLatin1String(what) + QStringLiteral(" with a \"title\" that is not text")};
-    return title.toString();
+    return title;
 }
 
 SharedAnnotationRemote readAnnotation(const OrderedJson &o, const QDateTime &now)
