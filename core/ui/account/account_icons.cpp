@@ -8,22 +8,10 @@
 
 namespace qf::accounticons {
 
-namespace {
-
-QPen stroke(double width = 2)
-{
-    QPen pen(Qt::black, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
-}  // namespace
-
 QIcon verifiedUser()
 {
     return kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke());
+        p.setPen(kiticons::strokePen(2));
         p.setBrush(Qt::NoBrush);
         QPainterPath shield;
         shield.moveTo(12, 2.5);
@@ -39,7 +27,7 @@ QIcon verifiedUser()
 QIcon addGroup()
 {
     return kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke());
+        p.setPen(kiticons::strokePen(2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(9, 8), 3.2, 3.2);
         p.drawArc(QRectF(3, 14, 12, 10), 0, 180 * 16);
@@ -52,7 +40,7 @@ QIcon addGroup()
 QIcon logOut()
 {
     return kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke());
+        p.setPen(kiticons::strokePen(2));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(13, 4), QPointF(5, 4), QPointF(5, 20), QPointF(13, 20)}));
         p.drawLine(QPointF(10, 12), QPointF(20, 12));
@@ -63,7 +51,7 @@ QIcon logOut()
 QIcon share()
 {
     return kiticons::drawn([](QPainter &p) {
-        p.setPen(stroke());
+        p.setPen(kiticons::strokePen(2));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(8, 10), QPointF(5, 10), QPointF(5, 21), QPointF(19, 21), QPointF(19, 10),
                                   QPointF(16, 10)}));

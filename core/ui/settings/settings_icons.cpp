@@ -13,10 +13,7 @@ namespace {
 // Outlined strokes on the kit's 24-unit grid; the owner tints the icon.
 void outline(QPainter &p, double width = 2)
 {
-    QPen pen(Qt::black, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
+    p.setPen(kiticons::strokePen(width));
     p.setBrush(Qt::NoBrush);
 }
 

@@ -75,9 +75,11 @@ void fillBlack(QPainter &p, const QPainterPath &shape)
     p.drawPath(shape);
 }
 
-void paintCentred(QPainter &p, const QIcon &icon, const QPointF &centre, double size, const QColor &color)
+void paintCentred(QPainter &p, const QIcon &icon, const QPointF &centre, double size, const QColor &color,
+                  bool mirrored)
 {
-    kitpaint::paintTintedIcon(p, icon, QRectF(centre - QPointF(size / 2, size / 2), QSizeF(size, size)), color);
+    kitpaint::paintTintedIcon(p, icon, QRectF(centre - QPointF(size / 2, size / 2), QSizeF(size, size)), color,
+                              mirrored);
 }
 
 QIcon menu()

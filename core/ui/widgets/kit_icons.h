@@ -25,7 +25,8 @@ QPainterPath polygon(std::initializer_list<QPointF> points);
 void fillBlack(QPainter &p, const QPainterPath &shape);
 
 // Paints an icon size by size (logical pixels), centred on centre, in one colour.
-void paintCentred(QPainter &p, const QIcon &icon, const QPointF &centre, double size, const QColor &color);
+void paintCentred(QPainter &p, const QIcon &icon, const QPointF &centre, double size, const QColor &color,
+                  bool mirrored = false);
 
 QIcon menu();
 QIcon expandMore();    // downward chevron, rounded

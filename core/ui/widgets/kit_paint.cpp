@@ -109,7 +109,7 @@ void fillRoundedRect(QPainter &p, const QRectF &rect, double cornerRadius, const
     p.drawRoundedRect(rect, cornerRadius, cornerRadius);
 }
 
-void paintTintedIcon(QPainter &p, const QIcon &icon, const QRectF &rect, const QColor &color)
+void paintTintedIcon(QPainter &p, const QIcon &icon, const QRectF &rect, const QColor &color, bool mirrored)
 {
     if (icon.isNull() || rect.isEmpty())
         return;
@@ -123,6 +123,8 @@ void paintTintedIcon(QPainter &p, const QIcon &icon, const QRectF &rect, const Q
         ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
         ip.fillRect(img.rect(), color);
     }
+    if (mirrored)
+        img = img.mirrored(true, false);
     img.setDevicePixelRatio(dpr);
     p.drawImage(rect.topLeft(), img);
 }

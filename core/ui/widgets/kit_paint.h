@@ -30,6 +30,6 @@ void paintSheetSurface(QPainter &p, const QRectF &rect, double cornerRadius, dou
 void fillRoundedRect(QPainter &p, const QRectF &rect, double cornerRadius, const QColor &color);
 
 // A monochrome icon painted in one colour.
-void paintTintedIcon(QPainter &p, const QIcon &icon, const QRectF &rect, const QColor &color);
+void paintTintedIcon(QPainter &p, const QIcon &icon, const QRectF &rect, const QColor &color, bool mirrored = false);
 
 }  // namespace qf::kitpaint

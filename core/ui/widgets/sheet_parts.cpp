@@ -117,15 +117,8 @@ void PrimaryActionButton::paintEvent(QPaintEvent *)
     const double iconLeft = rtl ? left : left + textW + gap;
     TextBlock::paint(p, QRectF(textLeft, 0, textW, box.height()), m_label, s, Qt::AlignLeft | Qt::AlignVCenter,
                      TextBlock::Mode::Elide);
-    const QRectF iconBox(iconLeft, box.center().y() - icon / 2, icon, icon);
-    p.save();
-    if (rtl) {
-        p.translate(iconBox.center().x(), 0);
-        p.scale(-1, 1);
-        p.translate(-iconBox.center().x(), 0);
-    }
-    kitpaint::paintTintedIcon(p, kiticons::arrowForward(), iconBox, Qt::white);
-    p.restore();
+    kitpaint::paintTintedIcon(p, kiticons::arrowForward(), QRectF(iconLeft, box.center().y() - icon / 2, icon, icon),
+                              Qt::white, rtl);
 }
 
 SecondaryActionButton::SecondaryActionButton(const QIcon &icon, std::function<void()> onTap, QWidget *parent,
